@@ -1,0 +1,93 @@
+// Typed forms of the channel's messages, for both ends.
+#ifndef CEFSIM_CHANNEL_MESSAGES_H_
+#define CEFSIM_CHANNEL_MESSAGES_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cefsim/channel/wire_codec.h"
+
+namespace cefsim {
+
+// Host to sub-process.
+struct CreateBrowserMsg {
+  int32_t browser = 0;
+};
+struct LoadDocumentMsg {
+  int32_t browser = 0;
+  std::u16string frame;
+  std::u16string parent;  // empty for the main frame
+  std::u16string url;
+  std::u16string script;
+  bool remote = false;
+};
+struct ProcessMessageMsg {
+  int32_t browser = 0;
+  std::u16string frame;
+  std::u16string name;
+  WireValueList args;
+};
+struct PromptReplyMsg {
+  bool answered = false;
+  std::u16string text;
+};
+struct ExitMsg {
+  int32_t code = 0;
+};
+struct PingMsg {
+  uint32_t sequence = 0;
+};
+
+// Sub-process to host.
+struct StartedMsg {
+  std::vector<std::u16string> command_line;  // program excluded
+};
+struct FrameMessageMsg {
+  int32_t browser = 0;
+  std::u16string frame;
+  std::u16string name;
+  WireValueList args;
+};
+struct PromptMsg {
+  int32_t browser = 0;
+  std::u16string frame;
+  std::u16string message;
+  std::u16string default_text;
+};
+struct HandledMsg {
+  int32_t browser = 0;
+  std::u16string frame;
+  std::u16string name;
+  bool result = false;
+};
+struct PongMsg {
+  uint32_t sequence = 0;
+};
+struct UncaughtErrorMsg {
+  int32_t browser = 0;
+  std::u16string frame;
+  std::u16string message;
+};
+
+using HostToChildMessage = std::variant<CreateBrowserMsg, LoadDocumentMsg,
+                                        ProcessMessageMsg, PromptReplyMsg,
+                                        ExitMsg, PingMsg>;
+using ChildToHostMessage = std::variant<StartedMsg, FrameMessageMsg, PromptMsg,
+                                        HandledMsg, PongMsg, UncaughtErrorMsg>;
+
+WireWriter Encode(const HostToChildMessage& message);
+WireWriter Encode(const ChildToHostMessage& message);
+
+// Nullopt for a malformed body: unknown kind, a field cut short, bytes left
+// over, or a message meant for the other direction.
+std::optional<HostToChildMessage> DecodeHostToChild(
+    const std::vector<uint8_t>& body);
+std::optional<ChildToHostMessage> DecodeChildToHost(
+    const std::vector<uint8_t>& body);
+
+}  // namespace cefsim
+
+#endif  // CEFSIM_CHANNEL_MESSAGES_H_

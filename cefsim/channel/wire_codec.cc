@@ -1,0 +1,168 @@
+#include "cefsim/channel/wire_codec.h"
+
+#include <cstring>
+
+namespace cefsim {
+
+WireWriter& WireWriter::U8(uint8_t v) {
+  body_.push_back(v);
+  return *this;
+}
+
+WireWriter& WireWriter::U32(uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    body_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  return *this;
+}
+
+WireWriter& WireWriter::F64(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  for (int i = 0; i < 8; ++i)
+    body_.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  return *this;
+}
+
+WireWriter& WireWriter::String(const std::u16string& s) {
+  U32(static_cast<uint32_t>(s.size()));
+  body_.reserve(body_.size() + 2 * s.size());
+  for (char16_t unit : s) {
+    body_.push_back(static_cast<uint8_t>(unit & 0xff));
+    body_.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  return *this;
+}
+
+WireWriter& WireWriter::StringList(const std::vector<std::u16string>& list) {
+  U32(static_cast<uint32_t>(list.size()));
+  for (const auto& s : list)
+    String(s);
+  return *this;
+}
+
+WireWriter& WireWriter::Values(const WireValueList& values) {
+  U32(static_cast<uint32_t>(values.size()));
+  for (const auto& value : values) {
+    U8(static_cast<uint8_t>(value.index()));
+    switch (static_cast<ValueKind>(value.index())) {
+      case ValueKind::kNull:
+        break;
+      case ValueKind::kBool:
+        U8(std::get<bool>(value) ? 1 : 0);
+        break;
+      case ValueKind::kInt:
+        I32(std::get<int32_t>(value));
+        break;
+      case ValueKind::kDouble:
+        F64(std::get<double>(value));
+        break;
+      case ValueKind::kString:
+        String(std::get<std::u16string>(value));
+        break;
+    }
+  }
+  return *this;
+}
+
+bool WireReader::Take(size_t n, const uint8_t** out) {
+  if (!ok_ || size_ - pos_ < n) {
+    ok_ = false;
+    return false;
+  }
+  *out = data_ + pos_;
+  pos_ += n;
+  return true;
+}
+
+uint8_t WireReader::U8() {
+  const uint8_t* p;
+  return Take(1, &p) ? p[0] : 0;
+}
+
+uint32_t WireReader::U32() {
+  const uint8_t* p;
+  if (!Take(4, &p))
+    return 0;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+double WireReader::F64() {
+  const uint8_t* p;
+  if (!Take(8, &p))
+    return 0;
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i)
+    bits = bits << 8 | p[i];
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+std::u16string WireReader::String() {
+  const uint32_t count = U32();
+  const uint8_t* p;
+  // Checked against what is left before allocating, so that a bad count
+  // cannot ask for gigabytes.
+  if (!ok_ || (size_ - pos_) / 2 < count || !Take(size_t{count} * 2, &p)) {
+    ok_ = false;
+    return {};
+  }
+  std::u16string s(count, u'\0');
+  for (uint32_t i = 0; i < count; ++i)
+    s[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+  return s;
+}
+
+std::vector<std::u16string> WireReader::StringList() {
+  const uint32_t count = U32();
+  std::vector<std::u16string> list;
+  // Each string takes at least its 4-byte count.
+  if (!ok_ || (size_ - pos_) / 4 < count) {
+    ok_ = false;
+    return list;
+  }
+  list.reserve(count);
+  for (uint32_t i = 0; i < count && ok_; ++i)
+    list.push_back(String());
+  return list;
+}
+
+WireValueList WireReader::Values() {
+  const uint32_t count = U32();
+  WireValueList values;
+  if (!ok_ || size_ - pos_ < count) {
+    ok_ = false;
+    return values;
+  }
+  values.reserve(count);
+  for (uint32_t i = 0; i < count && ok_; ++i) {
+    switch (U8()) {
+      case static_cast<uint8_t>(ValueKind::kNull):
+        values.emplace_back(std::monostate{});
+        break;
+      case static_cast<uint8_t>(ValueKind::kBool): {
+        const uint8_t b = U8();
+        if (b > 1)
+          ok_ = false;
+        values.emplace_back(b == 1);
+        break;
+      }
+      case static_cast<uint8_t>(ValueKind::kInt):
+        values.emplace_back(I32());
+        break;
+      case static_cast<uint8_t>(ValueKind::kDouble):
+        values.emplace_back(F64());
+        break;
+      case static_cast<uint8_t>(ValueKind::kString):
+        values.emplace_back(String());
+        break;
+      default:
+        ok_ = false;
+        break;
+    }
+  }
+  return values;
+}
+
+}  // namespace cefsim

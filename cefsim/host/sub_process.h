@@ -1,0 +1,51 @@
+// The simulated browser process's handle on one sub-process it started: the
+// child process itself and the host's end of its channel.
+#ifndef CEFSIM_HOST_SUB_PROCESS_H_
+#define CEFSIM_HOST_SUB_PROCESS_H_
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cefsim/channel/channel.h"
+#include "cefsim/channel/messages.h"
+
+namespace cefsim {
+
+class SubProcess {
+ public:
+  // Starts |executable| as a child with |arguments| (for example
+  // "--type=renderer") followed by the channel switch. Null with |error| set
+  // when it cannot be started.
+  static std::unique_ptr<SubProcess> Launch(
+      const std::string& executable,
+      const std::vector<std::string>& arguments,
+      std::string* error);
+
+  ~SubProcess();  // Kills the child if it still runs, and reaps it.
+
+  long pid() const;
+
+  bool Send(const HostToChildMessage& message);
+  // Waits up to |timeout| for the next message. Nullopt on time-out, at end
+  // of stream or on a malformed frame; |closed| (when given) tells the last
+  // two apart from a time-out.
+  std::optional<ChildToHostMessage> Receive(std::chrono::milliseconds timeout,
+                                            bool* closed = nullptr);
+
+  // Waits up to |timeout| for the child to end. Its full exit code, or
+  // nullopt on time-out. On POSIX a death by signal N reads as 128 + N.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+  void Kill();
+
+ private:
+  struct Impl;
+  explicit SubProcess(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cefsim
+
+#endif  // CEFSIM_HOST_SUB_PROCESS_H_
