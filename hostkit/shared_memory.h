@@ -1,0 +1,49 @@
+// A named shared-memory object as the host uses it: one it creates (and
+// removes again) or one the renderer created that it opens to read.
+// On POSIX the mapping name N is the shm object "/" + N; on Windows it is a
+// named file mapping on the paging file.
+#ifndef HOSTKIT_SHARED_MEMORY_H_
+#define HOSTKIT_SHARED_MEMORY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hostkit {
+
+class SharedMemory {
+ public:
+  // Creates a zero-filled object of |size| (> 0) bytes, mapped read/write.
+  // Fails when the name is taken.
+  static std::unique_ptr<SharedMemory> Create(const std::string& name,
+                                              size_t size, std::string* error);
+  // Opens an existing object and maps all of it for reading. size() is the
+  // object's real size (on Windows, the view's size in whole pages).
+  static std::unique_ptr<SharedMemory> OpenForReading(const std::string& name,
+                                                      std::string* error);
+
+  // Unmaps and closes; an object this side created is also removed by name.
+  ~SharedMemory();
+  SharedMemory(const SharedMemory&) = delete;
+  SharedMemory& operator=(const SharedMemory&) = delete;
+
+  uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  const std::string& name() const { return name_; }
+
+  static unsigned long CurrentProcessId();
+
+ private:
+  SharedMemory() = default;
+
+  std::string name_;
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool created_ = false;
+  intptr_t handle_ = -1;  // fd on POSIX, HANDLE on Windows
+};
+
+}  // namespace hostkit
+
+#endif  // HOSTKIT_SHARED_MEMORY_H_
