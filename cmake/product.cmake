@@ -2,6 +2,9 @@
 # that tests and benchmarks can link the parts alone. The source lists live in
 # product_sources.cmake, shared with the real-CEF build (real_cef.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/product_sources.cmake)
+if(WIN32)
+  enable_language(RC)
+endif()
 
 add_library(pelk_core STATIC ${PELK_CORE_SOURCES})
 target_include_directories(pelk_core PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,0 +1,16 @@
+// Entry point on Linux.
+#include "app/parent_watch.h"
+#include "app/sub_proc_app.h"
+#include "include/cef_app.h"
+#include "platform/parent_process.h"
+
+int main(int argc, char* argv[]) {
+  if (!StartParentWatch(OpenParentProcess()))
+    return kParentWatchFailedExitCode;
+
+  CefRefPtr<SubProcApp> app(new SubProcApp());
+  const CefMainArgs main_args(argc, argv);
+  const int result = CefExecuteProcess(main_args, app, nullptr);
+  app = nullptr;
+  return result;
+}

@@ -1,0 +1,29 @@
+#include "app/sub_proc_app.h"
+
+#include "bridge/script_handler.h"
+#include "evaluate/evaluation_request.h"
+
+void SubProcApp::OnBeforeCommandLineProcessing(
+    const CefString& /* process_type */,
+    CefRefPtr<CefCommandLine> command_line) {
+  // Every process, whatever its type and whether or not the switch is there.
+  command_line->AppendSwitch(CefString("disable-component-update"));
+}
+
+CefRefPtr<CefRenderProcessHandler> SubProcApp::GetRenderProcessHandler() {
+  return this;
+}
+
+void SubProcApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
+                                  CefRefPtr<CefFrame> /* frame */,
+                                  CefRefPtr<CefV8Context> context) {
+  InstallScriptFunctions(browser, context);
+}
+
+bool SubProcApp::OnProcessMessageReceived(
+    CefRefPtr<CefBrowser> /* browser */,
+    CefRefPtr<CefFrame> frame,
+    CefProcessId /* source_process */,
+    CefRefPtr<CefProcessMessage> message) {
+  return HandleEvaluationRequest(frame, message);
+}

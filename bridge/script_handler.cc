@@ -1,0 +1,131 @@
+#include "bridge/script_handler.h"
+
+#include <string>
+
+#include "bridge/argument_record.h"
+#include "bridge/base64.h"
+#include "include/cef_frame.h"
+#include "include/cef_process_message.h"
+#include "include/cef_values.h"
+
+namespace {
+
+constexpr char kAsyncFunctionName[] = "executeInPelk";
+constexpr char kSyncFunctionName[] = "executeInPelkSync";
+// The message is named like the function that sends it.
+constexpr char kAsyncMessageName[] = "executeInPelk";
+constexpr char kPromptPrefix[] = "prompt('type=executeInPelkSync;data=";
+constexpr char kPromptSuffix[] = "')";
+
+// See the same test in the argument record: 2^31 .. 2^32-1 answer IsInt but
+// are only exact as doubles.
+bool IsExactInt(CefV8Value& value) {
+  return value.IsInt() &&
+         static_cast<double>(value.GetIntValue()) == value.GetDoubleValue();
+}
+
+// Entry |index| of the message for one argument; kinds without an entry
+// type keep the null entry that SetSize gave.
+void SetEntry(CefListValue& list, size_t index, CefV8Value& value) {
+  if (value.IsBool())
+    list.SetBool(index, value.GetBoolValue());
+  else if (IsExactInt(value))
+    list.SetInt(index, value.GetIntValue());
+  else if (value.IsDouble())
+    list.SetDouble(index, value.GetDoubleValue());
+  else if (value.IsString())
+    list.SetString(index, value.GetStringValue());
+}
+
+}  // namespace
+
+void InstallScriptFunctions(CefRefPtr<CefBrowser> browser,
+                            CefRefPtr<CefV8Context> context) {
+  CefRefPtr<CefV8Value> global = context->GetGlobal();
+  if (!global)
+    return;
+  CefRefPtr<CefV8Handler> handler = new ScriptHandler(browser);
+  for (const char* name : {kAsyncFunctionName, kSyncFunctionName}) {
+    const CefString function_name(name);
+    global->SetValue(function_name,
+                     CefV8Value::CreateFunction(function_name, handler),
+                     V8_PROPERTY_ATTRIBUTE_NONE);
+  }
+}
+
+ScriptHandler::ScriptHandler(CefRefPtr<CefBrowser> browser)
+    : browser_(browser) {}
+
+bool ScriptHandler::Execute(const CefString& name,
+                            CefRefPtr<CefV8Value> /* object */,
+                            const CefV8ValueList& arguments,
+                            CefRefPtr<CefV8Value>& retval,
+                            CefString& /* exception */) {
+  if (name == CefString(kAsyncFunctionName))
+    return ExecuteAsync(arguments);
+  if (name == CefString(kSyncFunctionName))
+    return ExecuteSync(arguments, retval);
+  return false;
+}
+
+bool ScriptHandler::ExecuteAsync(const CefV8ValueList& arguments) {
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create(CefString(kAsyncMessageName));
+  CefRefPtr<CefListValue> list = message->GetArgumentList();
+  list->SetSize(arguments.size());
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i])
+      SetEntry(*list, i, *arguments[i]);
+  }
+  // Without a local main frame (it lives in another process) there is no way
+  // to send; the call is dropped and still yields undefined.
+  CefRefPtr<CefFrame> frame = browser_->GetMainFrame();
+  if (frame)
+    frame->SendProcessMessage(PID_BROWSER, message);
+  return true;
+}
+
+bool ScriptHandler::ExecuteSync(const CefV8ValueList& arguments,
+                                CefRefPtr<CefV8Value>& retval) {
+  CefRefPtr<CefV8Context> context;
+  {
+    CefRefPtr<CefFrame> frame = browser_->GetMainFrame();
+    if (!frame)
+      return false;
+    context = frame->GetV8Context();
+  }
+  if (!context || !context->Enter())
+    return false;
+  const bool evaluated = EvaluatePrompt(context, arguments, retval);
+  context->Exit();
+  return evaluated;
+}
+
+bool ScriptHandler::EvaluatePrompt(CefRefPtr<CefV8Context> context,
+                                   const CefV8ValueList& arguments,
+                                   CefRefPtr<CefV8Value>& retval) {
+  std::string script;
+  {
+    const std::optional<ArgumentRecord> record = SerializeArguments(arguments);
+    if (!record)
+      return false;
+    // A record is never empty, so an empty text means it could not be made.
+    const std::string data = Base64Encode(record->data(), record->size());
+    if (data.empty())
+      return false;
+    script.reserve(sizeof(kPromptPrefix) - 1 + data.size() +
+                   sizeof(kPromptSuffix) - 1);
+    script.append(kPromptPrefix).append(data).append(kPromptSuffix);
+  }
+  CefString url;
+  {
+    CefRefPtr<CefFrame> frame = browser_->GetMainFrame();
+    if (!frame)
+      return false;
+    url = frame->GetURL();
+  }
+  CefRefPtr<CefV8Exception> exception;
+  context->Eval(CefString(script), url, 0, retval, exception);
+  // A failed prompt yields undefined; its exception is not passed on.
+  return true;
+}

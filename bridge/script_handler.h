@@ -1,0 +1,46 @@
+// The two global script functions of one V8 context, executeInPelk and
+// executeInPelkSync, and the handler behind both.
+#ifndef PELK_BRIDGE_SCRIPT_HANDLER_H_
+#define PELK_BRIDGE_SCRIPT_HANDLER_H_
+
+#include "include/cef_browser.h"
+#include "include/cef_v8.h"
+
+// Binds both functions, served by one new ScriptHandler for |browser|, to the
+// global object of |context|, which CEF has entered.
+void InstallScriptFunctions(CefRefPtr<CefBrowser> browser,
+                            CefRefPtr<CefV8Context> context);
+
+class ScriptHandler : public CefV8Handler {
+ public:
+  explicit ScriptHandler(CefRefPtr<CefBrowser> browser);
+  ScriptHandler(const ScriptHandler&) = delete;
+  ScriptHandler& operator=(const ScriptHandler&) = delete;
+
+  // CefV8Handler:
+  bool Execute(const CefString& name,
+               CefRefPtr<CefV8Value> object,
+               const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval,
+               CefString& exception) override;
+
+ private:
+  ~ScriptHandler() override = default;
+
+  // executeInPelk: sends the arguments to the host from the main frame.
+  bool ExecuteAsync(const CefV8ValueList& arguments);
+  // executeInPelkSync: hands the arguments to the host through a prompt call
+  // in the main frame's context; the prompt's value becomes |retval|.
+  bool ExecuteSync(const CefV8ValueList& arguments,
+                   CefRefPtr<CefV8Value>& retval);
+  // The part of ExecuteSync that runs inside the entered |context|.
+  bool EvaluatePrompt(CefRefPtr<CefV8Context> context,
+                      const CefV8ValueList& arguments,
+                      CefRefPtr<CefV8Value>& retval);
+
+  CefRefPtr<CefBrowser> browser_;
+
+  IMPLEMENT_REFCOUNTING(ScriptHandler);
+};
+
+#endif  // PELK_BRIDGE_SCRIPT_HANDLER_H_

@@ -1,0 +1,52 @@
+#include "evaluate/result_text.h"
+
+#include <cstdio>
+
+namespace {
+
+// Large enough for every "%d" text and for "%lf" of magnitudes below 1e55.
+constexpr size_t kShortNumberText = 64;
+
+}  // namespace
+
+std::string FormatInt(int32_t value) {
+  char text[kShortNumberText];
+  const int length = std::snprintf(text, sizeof(text), "%d", value);
+  return std::string(text, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+std::string FormatDouble(double value) {
+  char text[kShortNumberText];
+  const int length = std::snprintf(text, sizeof(text), "%lf", value);
+  if (length < 0)
+    return std::string();
+  if (static_cast<size_t>(length) < sizeof(text))
+    return std::string(text, static_cast<size_t>(length));
+  // Up to 309 digits before the point: format again at the full length.
+  std::string long_text(static_cast<size_t>(length), '\0');
+  std::snprintf(long_text.data(), long_text.size() + 1, "%lf", value);
+  return long_text;
+}
+
+CefString ResultText(bool evaluated,
+                     CefRefPtr<CefV8Value> value,
+                     CefRefPtr<CefV8Exception> exception) {
+  if (!evaluated)
+    return exception ? exception->GetMessage() : CefString();
+  if (!value)
+    return CefString();
+  if (value->IsBool())
+    return CefString(value->GetBoolValue() ? "true" : "false");
+  if (value->IsInt()) {
+    // CEF answers IsInt for 2^31 .. 2^32-1 too, with a wrapped GetIntValue;
+    // those are written as the doubles they are.
+    const int32_t int_value = value->GetIntValue();
+    const double double_value = value->GetDoubleValue();
+    if (static_cast<double>(int_value) == double_value)
+      return CefString(FormatInt(int_value));
+    return CefString(FormatDouble(double_value));
+  }
+  if (value->IsDouble())
+    return CefString(FormatDouble(value->GetDoubleValue()));
+  return value->GetStringValue();
+}

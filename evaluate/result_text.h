@@ -1,0 +1,22 @@
+// How the outcome of an evaluation becomes the text handed to the host.
+#ifndef PELK_EVALUATE_RESULT_TEXT_H_
+#define PELK_EVALUATE_RESULT_TEXT_H_
+
+#include <cstdint>
+#include <string>
+
+#include "include/cef_v8.h"
+
+// "%d" text of an integer.
+std::string FormatInt(int32_t value);
+// "%lf" text of a double, in full however long it is.
+std::string FormatDouble(double value);
+
+// The text for one Eval outcome: the exception's message when |evaluated|
+// is false, else the text of |value|. Empty when there is nothing to show,
+// a failure without an exception object included.
+CefString ResultText(bool evaluated,
+                     CefRefPtr<CefV8Value> value,
+                     CefRefPtr<CefV8Exception> exception);
+
+#endif  // PELK_EVALUATE_RESULT_TEXT_H_
