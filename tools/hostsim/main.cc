@@ -1,0 +1,92 @@
+// hostsim [--subprocess PATH] [--timeout SECONDS] SCENARIO.json
+// Plays the host's browser process for one sub-process; the transcript goes
+// to standard output, one JSON object per line. Exit codes: 0 finished,
+// 1 the run failed, 2 bad input.
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "tools/hostsim/executable_dir.h"
+#include "tools/hostsim/host_simulator.h"
+#include "tools/hostsim/scenario.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: hostsim [--subprocess PATH] [--timeout SECONDS] SCENARIO.json";
+
+int BadInput(const std::string& message) {
+  std::cerr << "hostsim: " << message << std::endl;
+  return hostsim::kBadInput;
+}
+
+bool ParseSeconds(const std::string& text, std::chrono::milliseconds* out) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(seconds) ||
+      seconds <= 0 || seconds > 86400)
+    return false;
+  *out = std::chrono::milliseconds(
+      static_cast<long long>(std::ceil(seconds * 1000)));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  hostsim::RunOptions options;
+  options.subprocess = hostsim::DefaultSubprocess();
+  std::string scenario_path;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    const bool has_value = [&] {
+      for (const char* option : {"--subprocess", "--timeout"}) {
+        const std::string prefix = std::string(option) + "=";
+        if (arg.rfind(prefix, 0) == 0) {
+          value = arg.substr(prefix.size());
+          arg = option;
+          return true;
+        }
+      }
+      return false;
+    }();
+    if (arg == "--subprocess" || arg == "--timeout") {
+      if (!has_value) {
+        if (i + 1 >= argc) return BadInput(arg + " needs a value; " + kUsage);
+        value = argv[++i];
+      }
+      if (arg == "--subprocess") {
+        if (value.empty()) return BadInput("--subprocess needs a path");
+        options.subprocess = value;
+      } else if (!ParseSeconds(value, &options.timeout)) {
+        return BadInput("--timeout needs a positive number of seconds, not '" +
+                        value + "'");
+      }
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage << std::endl;
+      return 0;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return BadInput("unknown option " + arg + "; " + kUsage);
+    } else if (!scenario_path.empty()) {
+      return BadInput("more than one scenario given; " + std::string(kUsage));
+    } else {
+      scenario_path = arg;
+    }
+  }
+  if (scenario_path.empty()) return BadInput(std::string("no scenario; ") + kUsage);
+
+  hostsim::Scenario scenario;
+  std::string error;
+  if (!hostsim::LoadScenario(scenario_path, &scenario, &error))
+    return BadInput(error);
+
+  std::ios::sync_with_stdio(false);
+  hostsim::HostSimulator simulator(scenario, options, &std::cout);
+  const int code = simulator.Run(&error);
+  std::cout.flush();
+  if (code != hostsim::kRunFinished) std::cerr << "hostsim: " << error << std::endl;
+  return code;
+}

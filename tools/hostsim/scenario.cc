@@ -1,0 +1,368 @@
+#include "tools/hostsim/scenario.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/hostsim/json_writer.h"
+
+namespace hostsim {
+
+namespace {
+
+using nlohmann::json;
+
+// Carries a bad-input message to the one place that reports it.
+struct BadScenario : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Bad(const std::string& where, const std::string& what) {
+  throw BadScenario(where + ": " + what);
+}
+
+const json& Member(const json& object, const char* key,
+                   const std::string& where) {
+  auto it = object.find(key);
+  if (it == object.end()) Bad(where, std::string("missing \"") + key + "\"");
+  return *it;
+}
+
+std::string Text(const json& value, const std::string& where) {
+  if (!value.is_string()) Bad(where, "expected a string");
+  return value.get<std::string>();
+}
+
+std::u16string Text16(const json& value, const std::string& where) {
+  return Utf8ToUtf16(Text(value, where));
+}
+
+bool Flag(const json& value, const std::string& where) {
+  if (!value.is_boolean()) Bad(where, "expected true or false");
+  return value.get<bool>();
+}
+
+int64_t Integer(const json& value, int64_t min, int64_t max,
+                const std::string& where) {
+  if (!value.is_number_integer()) Bad(where, "expected an integer");
+  if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(max))
+    Bad(where, "integer out of range");
+  const int64_t n = value.get<int64_t>();
+  if (n < min || n > max) Bad(where, "integer out of range");
+  return n;
+}
+
+void CheckObject(const json& value, const std::string& where) {
+  if (!value.is_object()) Bad(where, "expected an object");
+}
+
+// Every key of |object| must be one of |known|, so that a misspelt field is
+// reported instead of silently ignored.
+void CheckKeys(const json& object, std::initializer_list<const char*> known,
+               const std::string& where) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    bool found = false;
+    for (const char* key : known) found = found || it.key() == key;
+    if (!found) Bad(where, "unknown field \"" + it.key() + "\"");
+  }
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+FrameSpec ParseFrame(const json& value, const std::string& base_dir,
+                     const std::string& where) {
+  CheckObject(value, where);
+  CheckKeys(value, {"name", "parent", "url", "script", "script_file", "remote"},
+            where);
+  FrameSpec frame;
+  frame.name = Text16(Member(value, "name", where), where + ".name");
+  if (frame.name.empty()) Bad(where + ".name", "empty frame name");
+  if (value.contains("parent"))
+    frame.parent = Text16(value["parent"], where + ".parent");
+  if (value.contains("url")) frame.url = Text16(value["url"], where + ".url");
+  if (value.contains("script") && value.contains("script_file"))
+    Bad(where, "both \"script\" and \"script_file\"");
+  if (value.contains("script")) {
+    frame.script = Text16(value["script"], where + ".script");
+  } else if (value.contains("script_file")) {
+    const std::string file = Text(value["script_file"], where + ".script_file");
+    const std::filesystem::path path = std::filesystem::path(base_dir) / file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+      Bad(where + ".script_file", "cannot read " + path.string());
+    frame.script = Utf8ToUtf16(ReadFile(path));
+  }
+  if (value.contains("remote"))
+    frame.remote = Flag(value["remote"], where + ".remote");
+  return frame;
+}
+
+PromptMode ParsePromptMode(const json& value, const std::string& where) {
+  PromptMode mode;
+  if (value.is_string()) {
+    if (value.get<std::string>() != "echo")
+      Bad(where, "expected \"echo\", {\"answer\": ...} or {\"cancel\": true}");
+    mode.kind = PromptMode::Kind::kEcho;
+    return mode;
+  }
+  CheckObject(value, where);
+  if (value.size() == 1 && value.contains("answer")) {
+    mode.kind = PromptMode::Kind::kAnswer;
+    mode.answer = Text16(value["answer"], where + ".answer");
+    return mode;
+  }
+  if (value.size() == 1 && value.contains("cancel") &&
+      value["cancel"] == true) {
+    mode.kind = PromptMode::Kind::kCancel;
+    return mode;
+  }
+  Bad(where, "expected \"echo\", {\"answer\": ...} or {\"cancel\": true}");
+}
+
+double ParseDouble(const json& value, const std::string& where) {
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) {
+    const std::string text = value.get<std::string>();
+    if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+    if (text == "Infinity") return std::numeric_limits<double>::infinity();
+    if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+  }
+  Bad(where, "expected a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
+}
+
+cefsim::WireValue ParseArg(const json& value, const std::string& where) {
+  CheckObject(value, where);
+  if (value.size() != 1)
+    Bad(where, "expected one of {\"string\"|\"int\"|\"double\"|\"bool\"|"
+               "\"null\": ...}");
+  const std::string kind = value.begin().key();
+  const json& payload = value.begin().value();
+  const std::string at = where + "." + kind;
+  if (kind == "string") return Text16(payload, at);
+  if (kind == "int")
+    return static_cast<int32_t>(
+        Integer(payload, std::numeric_limits<int32_t>::min(),
+                std::numeric_limits<int32_t>::max(), at));
+  if (kind == "double") return ParseDouble(payload, at);
+  if (kind == "bool") return Flag(payload, at);
+  if (kind == "null") return std::monostate();
+  Bad(where, "unknown argument kind \"" + kind + "\"");
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string base_dir) : base_dir_(std::move(base_dir)) {}
+
+  Scenario Parse(const json& root) {
+    CheckObject(root, "scenario");
+    CheckKeys(root, {"process_type", "args", "frames", "prompt", "steps"},
+              "scenario");
+    Scenario scenario;
+    if (root.contains("process_type")) {
+      scenario.process_type = Text(root["process_type"], "process_type");
+      if (scenario.process_type.empty())
+        Bad("process_type", "empty process type");
+    }
+    if (root.contains("args")) {
+      const json& args = root["args"];
+      if (!args.is_array()) Bad("args", "expected a list of strings");
+      for (size_t i = 0; i < args.size(); ++i)
+        scenario.args.push_back(
+            Text(args[i], "args[" + std::to_string(i) + "]"));
+    }
+    if (root.contains("frames")) {
+      const json& frames = root["frames"];
+      if (!frames.is_array()) Bad("frames", "expected a list");
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const std::string where = "frames[" + std::to_string(i) + "]";
+        FrameSpec frame = ParseFrame(frames[i], base_dir_, where);
+        AddFrame(frame, where, /*may_exist=*/false);
+        scenario.frames.push_back(std::move(frame));
+      }
+    }
+    if (root.contains("prompt")) {
+      const json& prompt = root["prompt"];
+      if (prompt.is_array()) {
+        if (prompt.empty()) Bad("prompt", "empty list");
+        for (size_t i = 0; i < prompt.size(); ++i)
+          scenario.prompts.push_back(
+              ParsePromptMode(prompt[i], "prompt[" + std::to_string(i) + "]"));
+      } else {
+        scenario.prompts.push_back(ParsePromptMode(prompt, "prompt"));
+      }
+    }
+    if (root.contains("steps")) {
+      const json& steps = root["steps"];
+      if (!steps.is_array()) Bad("steps", "expected a list");
+      for (size_t i = 0; i < steps.size(); ++i) {
+        const std::string where = "steps[" + std::to_string(i) + "]";
+        scenario.steps.push_back(ParseStep(steps[i], where));
+        if (std::holds_alternative<ExitStep>(scenario.steps.back()) &&
+            i + 1 != steps.size())
+          Bad(where, "\"exit\" must be the last step");
+      }
+    }
+    return scenario;
+  }
+
+ private:
+  void AddFrame(const FrameSpec& frame, const std::string& where,
+                bool may_exist) {
+    const bool exists = names_.count(frame.name) != 0;
+    if (exists && !may_exist)
+      Bad(where, "frame \"" + Utf16ToUtf8(frame.name) + "\" listed twice");
+    if (frame.parent.empty()) {
+      if (!exists && has_main_ && frame.parent.empty())
+        Bad(where, "a second frame without \"parent\" (the main frame is \"" +
+                       Utf16ToUtf8(main_) + "\")");
+      if (!exists) {
+        has_main_ = true;
+        main_ = frame.name;
+      }
+    } else if (names_.count(frame.parent) == 0) {
+      Bad(where, "parent frame \"" + Utf16ToUtf8(frame.parent) +
+                     "\" does not exist (parents come before children)");
+    }
+    names_.insert(frame.name);
+  }
+
+  void CheckFrame(const std::u16string& name, const std::string& where) {
+    if (names_.count(name) == 0)
+      Bad(where, "unknown frame \"" + Utf16ToUtf8(name) + "\"");
+  }
+
+  Step ParseStep(const json& value, const std::string& where) {
+    CheckObject(value, where);
+    if (value.size() != 1)
+      Bad(where, "a step is an object with exactly one of \"message\", "
+                 "\"load\", \"evaluate\", \"wait\", \"exit\"");
+    const std::string kind = value.begin().key();
+    const json& body = value.begin().value();
+    const std::string at = where + "." + kind;
+    if (kind == "message") {
+      CheckObject(body, at);
+      CheckKeys(body, {"frame", "name", "args"}, at);
+      MessageStep step;
+      step.frame = Text16(Member(body, "frame", at), at + ".frame");
+      CheckFrame(step.frame, at + ".frame");
+      step.name = Text16(Member(body, "name", at), at + ".name");
+      if (body.contains("args")) {
+        const json& args = body["args"];
+        if (!args.is_array()) Bad(at + ".args", "expected a list");
+        for (size_t i = 0; i < args.size(); ++i)
+          step.args.push_back(
+              ParseArg(args[i], at + ".args[" + std::to_string(i) + "]"));
+      }
+      return step;
+    }
+    if (kind == "load") {
+      LoadStep step;
+      step.frame = ParseFrame(body, base_dir_, at);
+      AddFrame(step.frame, at, /*may_exist=*/true);
+      return step;
+    }
+    if (kind == "evaluate") {
+      CheckObject(body, at);
+      CheckKeys(body,
+                {"frame", "script", "ack", "control_block",
+                 "control_block_size"},
+                at);
+      EvaluateStep step;
+      step.frame = Text16(Member(body, "frame", at), at + ".frame");
+      CheckFrame(step.frame, at + ".frame");
+      step.script = Text16(Member(body, "script", at), at + ".script");
+      if (body.contains("ack")) {
+        if (body["ack"].is_null())
+          step.ack.reset();
+        else
+          step.ack = static_cast<uint8_t>(
+              Integer(body["ack"], 0, 255, at + ".ack"));
+      }
+      if (body.contains("control_block")) {
+        step.control_block =
+            Text(body["control_block"], at + ".control_block");
+        if (step.control_block.empty())
+          Bad(at + ".control_block", "empty name");
+      }
+      if (body.contains("control_block_size"))
+        step.control_block_size = static_cast<size_t>(
+            Integer(body["control_block_size"], 1, 1 << 20,
+                    at + ".control_block_size"));
+      return step;
+    }
+    if (kind == "wait") {
+      CheckObject(body, at);
+      CheckKeys(body, {"ms"}, at);
+      WaitStep step;
+      step.ms = Integer(Member(body, "ms", at), 0, 3600 * 1000, at + ".ms");
+      return step;
+    }
+    if (kind == "exit") {
+      ExitStep step;
+      step.code = static_cast<int32_t>(
+          Integer(body, std::numeric_limits<int32_t>::min(),
+                  std::numeric_limits<int32_t>::max(), at));
+      return step;
+    }
+    Bad(where, "unknown step \"" + kind + "\"");
+  }
+
+  std::string base_dir_;
+  std::set<std::u16string> names_;
+  bool has_main_ = false;
+  std::u16string main_;
+};
+
+}  // namespace
+
+bool ParseScenario(const std::string& json_text, const std::string& base_dir,
+                   Scenario* scenario, std::string* error) {
+  json root;
+  try {
+    root = json::parse(json_text);
+  } catch (const json::exception& e) {
+    *error = std::string("malformed JSON: ") + e.what();
+    return false;
+  }
+  try {
+    *scenario = Parser(base_dir).Parse(root);
+  } catch (const BadScenario& e) {
+    *error = e.what();
+    return false;
+  } catch (const json::exception& e) {
+    *error = e.what();
+    return false;
+  }
+  return true;
+}
+
+bool LoadScenario(const std::string& path, Scenario* scenario,
+                  std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    *error = "cannot read scenario " + path;
+    return false;
+  }
+  std::string text = ReadFile(path);
+  std::string base = std::filesystem::path(path).parent_path().string();
+  if (base.empty()) base = ".";
+  if (!ParseScenario(text, base, scenario, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hostsim

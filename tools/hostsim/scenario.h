@@ -1,0 +1,74 @@
+// A hostsim scenario: the sub-process to start, the documents to load, how
+// prompts are answered and the steps to drive. See README.md for the format.
+#ifndef TOOLS_HOSTSIM_SCENARIO_H_
+#define TOOLS_HOSTSIM_SCENARIO_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cefsim/channel/wire_codec.h"
+
+namespace hostsim {
+
+struct FrameSpec {
+  std::u16string name;
+  std::u16string parent;  // empty for the main frame
+  std::u16string url;
+  std::u16string script;
+  bool remote = false;
+};
+
+struct PromptMode {
+  enum class Kind { kEcho, kAnswer, kCancel };
+  Kind kind = Kind::kAnswer;
+  std::u16string answer;
+};
+
+struct MessageStep {
+  std::u16string frame;
+  std::u16string name;
+  cefsim::WireValueList args;
+};
+struct LoadStep {
+  FrameSpec frame;
+};
+struct EvaluateStep {
+  std::u16string frame;
+  std::u16string script;
+  std::optional<uint8_t> ack = 0;  // nullopt: never acknowledge
+  std::string control_block;       // non-empty: use this name, create none
+  size_t control_block_size = 64;
+};
+struct WaitStep {
+  int64_t ms = 0;
+};
+struct ExitStep {
+  int32_t code = 0;
+};
+using Step =
+    std::variant<MessageStep, LoadStep, EvaluateStep, WaitStep, ExitStep>;
+
+struct Scenario {
+  std::string process_type = "renderer";
+  std::vector<std::string> args;  // extra command-line arguments
+  std::vector<FrameSpec> frames;
+  std::vector<PromptMode> prompts;  // used in turn, the last repeats
+  std::vector<Step> steps;
+};
+
+// Reads and checks the scenario at |path|. False with a one-line |error|
+// naming the problem (a missing file, bad JSON, an unknown frame, ...).
+bool LoadScenario(const std::string& path, Scenario* scenario,
+                  std::string* error);
+// The same over JSON text; files named by "script_file" are looked up
+// relative to |base_dir|.
+bool ParseScenario(const std::string& json_text, const std::string& base_dir,
+                   Scenario* scenario, std::string* error);
+
+}  // namespace hostsim
+
+#endif  // TOOLS_HOSTSIM_SCENARIO_H_
