@@ -4,6 +4,7 @@
 #define CEFSIM_HOST_SUB_PROCESS_H_
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ class SubProcess {
   long pid() const;
 
   bool Send(const HostToChildMessage& message);
+  // Writes |data| to the channel as it is, with no framing, so that tests can
+  // hand the child truncated or garbage frames.
+  bool SendRawBytes(const void* data, size_t size);
+  // Closes the host's end: the child sees the channel end.
+  void CloseChannel();
   // Waits up to |timeout| for the next message. Nullopt on time-out, at end
   // of stream or on a malformed frame; |closed| (when given) tells the last
   // two apart from a time-out.

@@ -1,0 +1,184 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "cefsim/channel/channel_protocol.h"
+#include "cefsim/host/sub_process.h"
+
+namespace cefsim {
+
+struct SubProcess::Impl {
+  pid_t pid = -1;
+  std::unique_ptr<Channel> channel;
+  bool reaped = false;
+  int exit_code = 0;
+
+  // Reaps the child if it has ended; true once it has.
+  bool Reap(bool block) {
+    if (reaped)
+      return true;
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r != pid)
+      return false;
+    reaped = true;
+    if (WIFEXITED(status))
+      exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+      exit_code = 128 + WTERMSIG(status);
+    return true;
+  }
+};
+
+SubProcess::SubProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+SubProcess::~SubProcess() {
+  Kill();
+  impl_->Reap(true);
+}
+
+std::unique_ptr<SubProcess> SubProcess::Launch(
+    const std::string& executable,
+    const std::vector<std::string>& arguments,
+    std::string* error) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    if (error)
+      *error = std::string("socketpair: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // Reports a failed exec back to the parent; closes on a good one.
+  int exec_pipe[2];
+  if (::pipe2(exec_pipe, O_CLOEXEC) != 0) {
+    if (error)
+      *error = std::string("pipe: ") + std::strerror(errno);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return nullptr;
+  }
+  // Everything the child needs is built before fork: no allocation after.
+  std::vector<std::string> args;
+  args.push_back(executable);
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  args.push_back(std::string("--") + kChannelSwitch + "=" +
+                 std::to_string(fds[1]));
+  std::vector<char*> argv;
+  for (auto& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    if (error)
+      *error = std::string("fork: ") + std::strerror(errno);
+    for (int fd : {fds[0], fds[1], exec_pipe[0], exec_pipe[1]})
+      ::close(fd);
+    return nullptr;
+  }
+  if (pid == 0) {
+    // Only the child's end of the channel is inherited.
+    ::fcntl(fds[1], F_SETFD, 0);
+    ::execv(executable.c_str(), argv.data());
+    const int err = errno;
+    (void)!::write(exec_pipe[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  ::close(exec_pipe[1]);
+  int exec_errno = 0;
+  ssize_t n;
+  do {
+    n = ::read(exec_pipe[0], &exec_errno, sizeof exec_errno);
+  } while (n < 0 && errno == EINTR);
+  ::close(exec_pipe[0]);
+
+  auto impl = std::make_unique<Impl>();
+  impl->pid = pid;
+  impl->channel = std::make_unique<Channel>(fds[0], fds[0]);
+  if (n > 0) {
+    if (error)
+      *error = "cannot start " + executable + ": " + std::strerror(exec_errno);
+    impl->Reap(true);
+    return nullptr;
+  }
+  return std::unique_ptr<SubProcess>(new SubProcess(std::move(impl)));
+}
+
+long SubProcess::pid() const { return impl_->pid; }
+
+bool SubProcess::Send(const HostToChildMessage& message) {
+  return impl_->channel && impl_->channel->Send(Encode(message));
+}
+
+bool SubProcess::SendRawBytes(const void* data, size_t size) {
+  if (!impl_->channel)
+    return false;
+  const int fd = static_cast<int>(impl_->channel->write_handle());
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void SubProcess::CloseChannel() { impl_->channel.reset(); }
+
+std::optional<ChildToHostMessage> SubProcess::Receive(
+    std::chrono::milliseconds timeout,
+    bool* closed) {
+  if (closed)
+    *closed = false;
+  if (!impl_->channel) {
+    if (closed)
+      *closed = true;
+    return std::nullopt;
+  }
+  pollfd pfd{static_cast<int>(impl_->channel->read_handle()), POLLIN, 0};
+  int r;
+  do {
+    r = ::poll(&pfd, 1, static_cast<int>(timeout.count()));
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0)
+    return std::nullopt;
+  std::vector<uint8_t> body;
+  std::optional<ChildToHostMessage> message;
+  if (impl_->channel->Receive(&body))
+    message = DecodeChildToHost(body);
+  if (!message && closed)
+    *closed = true;
+  return message;
+}
+
+std::optional<int> SubProcess::WaitForExit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (impl_->Reap(false))
+      return impl_->exit_code;
+    if (std::chrono::steady_clock::now() >= deadline)
+      return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void SubProcess::Kill() {
+  if (!impl_->reaped && impl_->pid > 0)
+    ::kill(impl_->pid, SIGKILL);
+}
+
+}  // namespace cefsim

@@ -1,0 +1,93 @@
+#include "cefsim/runtime/browser_impl.h"
+
+#include "cefsim/runtime/values_impl.h"
+
+namespace cefsim {
+
+CefRefPtr<FrameImpl> BrowserImpl::FindFrame(const std::u16string& name) {
+  for (const auto& frame : frames_)
+    if (frame->name() == name)
+      return frame;
+  return nullptr;
+}
+
+CefRefPtr<FrameImpl> BrowserImpl::FindOrAddFrame(const std::u16string& name,
+                                                 const std::u16string& parent) {
+  if (CefRefPtr<FrameImpl> frame = FindFrame(name))
+    return frame;
+  CefRefPtr<FrameImpl> parent_frame =
+      parent.empty() ? nullptr : FindFrame(parent);
+  bool is_main = false;
+  if (parent.empty()) {
+    is_main = true;
+    for (const auto& frame : frames_)
+      if (frame->IsMain())
+        is_main = false;
+  }
+  CefRefPtr<FrameImpl> frame =
+      new FrameImpl(this, name, parent_frame, is_main, next_frame_id_++);
+  frames_.push_back(frame);
+  return frame;
+}
+
+void BrowserImpl::Close() {
+  sink_ = nullptr;
+  for (const auto& frame : frames_)
+    frame->Detach();
+  frames_.clear();
+}
+
+CefRefPtr<CefFrame> BrowserImpl::GetMainFrame() {
+  // Under site isolation a main frame whose document lives elsewhere is not
+  // reachable from this process.
+  for (const auto& frame : frames_)
+    if (frame->IsMain())
+      return frame->remote() ? nullptr : frame;
+  return nullptr;
+}
+
+CefRefPtr<CefFrame> BrowserImpl::GetFrame(const CefString& name) {
+  CefRefPtr<FrameImpl> frame = FindFrame(name.ToString16());
+  if (!frame || frame->remote())
+    return nullptr;
+  return frame;
+}
+
+void BrowserImpl::GetFrameNames(std::vector<CefString>& names) {
+  names.clear();
+  for (const auto& frame : frames_)
+    names.push_back(frame->name());
+}
+
+FrameImpl::FrameImpl(CefRefPtr<BrowserImpl> browser, std::u16string name,
+                     CefRefPtr<FrameImpl> parent, bool is_main, int64_t id)
+    : browser_(browser),
+      name_(std::move(name)),
+      parent_(parent),
+      is_main_(is_main),
+      id_(id) {}
+
+void FrameImpl::Detach() {
+  context_ = nullptr;
+  parent_ = nullptr;
+  browser_ = nullptr;
+}
+
+void FrameImpl::SendProcessMessage(CefProcessId target_process,
+                                   CefRefPtr<CefProcessMessage> message) {
+  (void)target_process;  // a renderer only ever talks to the browser
+  auto* impl = dynamic_cast<ProcessMessageImpl*>(message.get());
+  if (!impl || !impl->IsValid())
+    return;
+  FrameMessageMsg out;
+  out.frame = name_;
+  out.name = impl->GetName().ToString16();
+  out.args = impl->WireArgs();
+  impl->Invalidate();
+  if (!browser_ || !browser_->sink())
+    return;
+  out.browser = browser_->GetIdentifier();
+  browser_->sink()->SendToHost(out);
+}
+
+}  // namespace cefsim

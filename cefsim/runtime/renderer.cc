@@ -1,0 +1,146 @@
+#include "cefsim/runtime/renderer.h"
+
+#include <cstdlib>
+#include <type_traits>
+
+#include "cefsim/runtime/values_impl.h"
+
+namespace cefsim {
+
+Renderer::Renderer(MessagePump* pump,
+                   CefRefPtr<CefRenderProcessHandler> handler)
+    : pump_(pump), handler_(handler), engine_(CreateScriptEngine(this)) {}
+
+Renderer::~Renderer() { Shutdown(); }
+
+int Renderer::Run() {
+  if (handler_)
+    handler_->OnWebKitInitialized();
+  for (;;) {
+    std::optional<HostToChildMessage> m = pump_->Next();
+    if (!m) {
+      MessagePump::DelayBeforeChannelExit();
+      return MessagePump::kChannelFailureExitCode;
+    }
+    if (auto* exit = std::get_if<ExitMsg>(&*m))
+      return exit->code;
+    std::visit(
+        [this](const auto& msg) {
+          using T = std::decay_t<decltype(msg)>;
+          if constexpr (std::is_same_v<T, PingMsg>) {
+            pump_->Send(PongMsg{msg.sequence});
+          } else if constexpr (std::is_same_v<T, CreateBrowserMsg> ||
+                               std::is_same_v<T, LoadDocumentMsg> ||
+                               std::is_same_v<T, ProcessMessageMsg>) {
+            Handle(msg);
+          }
+          // A prompt reply that nobody waits for is dropped.
+        },
+        *m);
+    if (engine_)
+      engine_->RunMicrotasks();
+  }
+}
+
+void Renderer::Handle(const CreateBrowserMsg& m) {
+  if (browsers_.count(m.browser))
+    return;
+  CefRefPtr<BrowserImpl> browser = new BrowserImpl(m.browser, this);
+  browsers_[m.browser] = browser;
+  if (handler_)
+    handler_->OnBrowserCreated(browser, CefDictionaryValue::Create());
+}
+
+void Renderer::ReleaseContext(BrowserImpl* browser, FrameImpl* frame) {
+  CefRefPtr<CefV8Context> context = frame->context();
+  if (!context)
+    return;
+  if (handler_) {
+    context->Enter();
+    handler_->OnContextReleased(browser, frame, context);
+    context->Exit();
+  }
+  frame->set_context(nullptr);
+  if (engine_)
+    engine_->InvalidateContext(context);
+}
+
+void Renderer::Handle(const LoadDocumentMsg& m) {
+  auto it = browsers_.find(m.browser);
+  if (it == browsers_.end())
+    return;
+  CefRefPtr<BrowserImpl> browser = it->second;
+  CefRefPtr<FrameImpl> frame = browser->FindOrAddFrame(m.frame, m.parent);
+  ReleaseContext(browser.get(), frame.get());
+  frame->set_url(m.url);
+  frame->set_remote(m.remote);
+  if (m.remote || !engine_)
+    return;
+  CefRefPtr<CefV8Context> context = engine_->CreateContext(browser, frame);
+  if (!context)
+    return;
+  frame->set_context(context);
+  context->Enter();
+  if (handler_)
+    handler_->OnContextCreated(browser, frame, context);
+  std::optional<std::u16string> error =
+      engine_->RunDocumentScript(context, m.script, m.url);
+  context->Exit();
+  if (error)
+    pump_->Send(UncaughtErrorMsg{m.browser, m.frame, *error});
+}
+
+void Renderer::Handle(const ProcessMessageMsg& m) {
+  HandledMsg reply{m.browser, m.frame, m.name, false};
+  auto it = browsers_.find(m.browser);
+  CefRefPtr<FrameImpl> frame =
+      it == browsers_.end() ? nullptr : it->second->FindFrame(m.frame);
+  if (frame && handler_) {
+    CefRefPtr<ProcessMessageImpl> message = new ProcessMessageImpl(m.name);
+    message->SetWireArgs(m.args);
+    reply.result = handler_->OnProcessMessageReceived(it->second, frame,
+                                                      PID_BROWSER, message);
+  }
+  pump_->Send(reply);
+}
+
+std::optional<std::u16string> Renderer::RunPrompt(
+    BrowserImpl* browser,
+    FrameImpl* frame,
+    const std::u16string& message,
+    const std::u16string& default_text) {
+  pump_->Send(PromptMsg{browser ? browser->GetIdentifier() : 0,
+                        frame ? frame->name() : std::u16string(), message,
+                        default_text});
+  std::optional<PromptReplyMsg> reply = pump_->WaitForPromptReply();
+  if (!reply) {
+    // Deep inside script with the host gone: there is no way back out that
+    // would not run more of the page.
+    MessagePump::DelayBeforeChannelExit();
+    std::_Exit(MessagePump::kChannelFailureExitCode);
+  }
+  if (!reply->answered)
+    return std::nullopt;
+  return reply->text;
+}
+
+void Renderer::SendToHost(const ChildToHostMessage& message) {
+  pump_->Send(message);
+}
+
+void Renderer::Shutdown() {
+  for (auto& [id, browser] : browsers_) {
+    std::vector<CefString> names;
+    browser->GetFrameNames(names);
+    for (const auto& name : names) {
+      CefRefPtr<FrameImpl> frame = browser->FindFrame(name.ToString16());
+      if (frame && frame->context() && engine_)
+        engine_->InvalidateContext(frame->context());
+    }
+    browser->Close();
+  }
+  browsers_.clear();
+  engine_.reset();
+}
+
+}  // namespace cefsim

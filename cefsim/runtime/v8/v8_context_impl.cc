@@ -1,0 +1,219 @@
+#include "cefsim/runtime/v8/v8_context_impl.h"
+
+#include "cefsim/runtime/v8/v8_runtime.h"
+#include "cefsim/runtime/v8/v8_value_impl.h"
+
+namespace cefsim {
+namespace {
+
+// Embedder data slot of a context that holds its V8ContextImpl. Low slots
+// are left to V8 itself.
+constexpr int kImplSlot = 2;
+
+// Contexts entered through CefV8Context::Enter, innermost last.
+std::vector<V8ContextImpl*>& EnteredStack() {
+  static std::vector<V8ContextImpl*> stack;
+  return stack;
+}
+
+std::u16string ToU16(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                     v8::MaybeLocal<v8::Value> value) {
+  v8::Local<v8::Value> v;
+  v8::Local<v8::String> s;
+  if (!value.ToLocal(&v) || !v->ToString(context).ToLocal(&s))
+    return std::u16string();
+  return FromV8String(isolate, s);
+}
+
+}  // namespace
+
+V8ContextImpl::V8ContextImpl(v8::Isolate* isolate, ScriptHost* host,
+                             CefRefPtr<BrowserImpl> browser,
+                             CefRefPtr<FrameImpl> frame)
+    : isolate_(isolate), host_(host), browser_(browser), frame_(frame) {
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = v8::Context::New(isolate);
+  context->SetAlignedPointerInEmbedderData(kImplSlot, this);
+  v8::Context::Scope context_scope(context);
+  v8::Local<v8::Function> prompt =
+      v8::Function::New(context, &V8ContextImpl::Prompt,
+                        v8::External::New(isolate, this))
+          .ToLocalChecked();
+  prompt->SetName(ToV8String(isolate, u"prompt"));
+  // An ordinary data property, so that a page may replace it.
+  context->Global()
+      ->Set(context, ToV8String(isolate, u"prompt"), prompt)
+      .Check();
+  context_.Reset(isolate, context);
+}
+
+V8ContextImpl::~V8ContextImpl() { Invalidate(); }
+
+V8ContextImpl* V8ContextImpl::FromV8(v8::Local<v8::Context> context) {
+  if (context.IsEmpty() || context->GetNumberOfEmbedderDataFields() <=
+                               static_cast<uint32_t>(kImplSlot))
+    return nullptr;
+  return static_cast<V8ContextImpl*>(
+      context->GetAlignedPointerFromEmbedderData(kImplSlot));
+}
+
+NativeFunction* V8ContextImpl::AddFunction(const CefString& name,
+                                           CefRefPtr<CefV8Handler> handler) {
+  functions_.push_back(std::make_unique<NativeFunction>());
+  functions_.back()->name = name;
+  functions_.back()->handler = handler;
+  return functions_.back().get();
+}
+
+void V8ContextImpl::Invalidate() {
+  if (!valid_)
+    return;
+  valid_ = false;
+  // The NativeFunction records stay, so that a function object that
+  // outlives its document finds a record without a handler.
+  for (auto& function : functions_)
+    function->handler = nullptr;
+  {
+    v8::HandleScope scope(isolate_);
+    GetV8(isolate_)->SetAlignedPointerInEmbedderData(kImplSlot, nullptr);
+  }
+  context_.Reset();
+  browser_ = nullptr;
+  frame_ = nullptr;
+}
+
+CefRefPtr<CefV8Value> V8ContextImpl::GetGlobal() {
+  if (!valid_)
+    return nullptr;
+  v8::HandleScope scope(isolate_);
+  v8::Local<v8::Context> context = GetV8(isolate_);
+  return V8ValueImpl::Wrap(isolate_, context->Global(), this);
+}
+
+bool V8ContextImpl::Enter() {
+  if (!valid_)
+    return false;
+  v8::HandleScope scope(isolate_);
+  GetV8(isolate_)->Enter();
+  EnteredStack().push_back(this);
+  return true;
+}
+
+bool V8ContextImpl::Exit() {
+  auto& stack = EnteredStack();
+  if (stack.empty() || stack.back() != this || !valid_)
+    return false;
+  v8::HandleScope scope(isolate_);
+  GetV8(isolate_)->Exit();
+  stack.pop_back();
+  return true;
+}
+
+bool V8ContextImpl::Run(const std::u16string& code, const std::u16string& url,
+                        int start_line, v8::Local<v8::Value>* result,
+                        CefRefPtr<CefV8Exception>* exception) {
+  v8::Local<v8::Context> context = GetV8(isolate_);
+  v8::Context::Scope context_scope(context);
+  v8::TryCatch try_catch(isolate_);
+  v8::ScriptOrigin origin(isolate_, ToV8String(isolate_, url), start_line);
+  v8::Local<v8::Script> script;
+  if (v8::Script::Compile(context, ToV8String(isolate_, code), &origin)
+          .ToLocal(&script) &&
+      script->Run(context).ToLocal(result)) {
+    return true;
+  }
+  if (exception && try_catch.HasCaught()) {
+    *exception = new V8ExceptionImpl(isolate_, context, try_catch.Message(),
+                                     try_catch.Exception());
+  }
+  return false;
+}
+
+bool V8ContextImpl::Eval(const CefString& code,
+                         const CefString& script_url,
+                         int start_line,
+                         CefRefPtr<CefV8Value>& retval,
+                         CefRefPtr<CefV8Exception>& exception) {
+  retval = nullptr;
+  exception = nullptr;
+  if (code.empty() || !valid_)
+    return false;
+  // Keeps this context alive through a nested prompt that might replace the
+  // document.
+  CefRefPtr<V8ContextImpl> self(this);
+  v8::HandleScope scope(isolate_);
+  v8::Local<v8::Value> result;
+  if (!Run(code.ToString16(), script_url.ToString16(), start_line, &result,
+           &exception))
+    return false;
+  retval = V8ValueImpl::Wrap(isolate_, result, this);
+  return true;
+}
+
+void V8ContextImpl::Prompt(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* self = static_cast<V8ContextImpl*>(
+      info.Data().As<v8::External>()->Value());
+  info.GetReturnValue().SetNull();
+  if (!self->valid_)
+    return;
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  std::u16string text[2];
+  for (int i = 0; i < 2; ++i) {
+    if (info.Length() <= i || info[i]->IsUndefined())
+      continue;
+    v8::Local<v8::String> s;
+    if (!info[i]->ToString(context).ToLocal(&s))
+      return;  // the conversion threw; let it propagate
+    text[i] = FromV8String(isolate, s);
+  }
+  CefRefPtr<V8ContextImpl> keep(self);
+  std::optional<std::u16string> answer = self->host_->RunPrompt(
+      self->browser_.get(), self->frame_.get(), text[0], text[1]);
+  if (answer)
+    info.GetReturnValue().Set(ToV8String(isolate, *answer));
+}
+
+V8ExceptionImpl::V8ExceptionImpl(v8::Isolate* isolate,
+                                 v8::Local<v8::Context> context,
+                                 v8::Local<v8::Message> message,
+                                 v8::Local<v8::Value> exception) {
+  if (message.IsEmpty()) {
+    message_ = u"Uncaught " + ToU16(isolate, context, exception);
+    return;
+  }
+  message_ = FromV8String(isolate, message->Get());
+  v8::Local<v8::String> source_line;
+  if (message->GetSourceLine(context).ToLocal(&source_line))
+    source_line_ = FromV8String(isolate, source_line);
+  resource_name_ = ToU16(isolate, context, message->GetScriptResourceName());
+  line_ = message->GetLineNumber(context).FromMaybe(0);
+  start_position_ = message->GetStartPosition();
+  end_position_ = message->GetEndPosition();
+  start_column_ = message->GetStartColumn(context).FromMaybe(0);
+  end_column_ = message->GetEndColumn(context).FromMaybe(0);
+}
+
+}  // namespace cefsim
+
+CefRefPtr<CefV8Context> CefV8Context::GetCurrentContext() {
+  v8::Isolate* isolate = cefsim::V8Runtime::IsolateIfStarted();
+  if (!isolate || !isolate->InContext())
+    return nullptr;
+  v8::HandleScope scope(isolate);
+  return cefsim::V8ContextImpl::FromV8(isolate->GetCurrentContext());
+}
+
+CefRefPtr<CefV8Context> CefV8Context::GetEnteredContext() {
+  v8::Isolate* isolate = cefsim::V8Runtime::IsolateIfStarted();
+  if (!isolate || !isolate->InContext())
+    return nullptr;
+  v8::HandleScope scope(isolate);
+  return cefsim::V8ContextImpl::FromV8(
+      isolate->GetEnteredOrMicrotaskContext());
+}
+
+bool CefV8Context::InContext() {
+  v8::Isolate* isolate = cefsim::V8Runtime::IsolateIfStarted();
+  return isolate && isolate->InContext();
+}

@@ -1,0 +1,103 @@
+// CefV8Context over one V8 context: the context of one document.
+#ifndef CEFSIM_RUNTIME_V8_V8_CONTEXT_IMPL_H_
+#define CEFSIM_RUNTIME_V8_V8_CONTEXT_IMPL_H_
+
+#include <memory>
+#include <vector>
+
+#include "cefsim/runtime/browser_impl.h"
+#include "cefsim/runtime/script_engine.h"
+#include "include/cef_v8.h"
+#include "v8.h"
+
+namespace cefsim {
+
+// What a function made by CreateFunction calls. Owned by the context the
+// function was made in; the handler is dropped when that context goes.
+struct NativeFunction {
+  CefString name;
+  CefRefPtr<CefV8Handler> handler;
+};
+
+class V8ContextImpl : public CefV8Context {
+ public:
+  V8ContextImpl(v8::Isolate* isolate, ScriptHost* host,
+                CefRefPtr<BrowserImpl> browser, CefRefPtr<FrameImpl> frame);
+  ~V8ContextImpl() override;
+
+  // The impl behind a V8 context made here; null for any other.
+  static V8ContextImpl* FromV8(v8::Local<v8::Context> context);
+
+  v8::Local<v8::Context> GetV8(v8::Isolate* isolate) const {
+    return context_.Get(isolate);
+  }
+  NativeFunction* AddFunction(const CefString& name,
+                              CefRefPtr<CefV8Handler> handler);
+  // The document is gone.
+  void Invalidate();
+  // Runs |code| with this context entered; false with |message| filled in
+  // when it threw or did not compile.
+  bool Run(const std::u16string& code, const std::u16string& url,
+           int start_line, v8::Local<v8::Value>* result,
+           CefRefPtr<CefV8Exception>* exception);
+
+  bool IsValid() override { return valid_; }
+  CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
+  CefRefPtr<CefFrame> GetFrame() override { return frame_; }
+  CefRefPtr<CefV8Value> GetGlobal() override;
+  bool Enter() override;
+  bool Exit() override;
+  bool IsSame(CefRefPtr<CefV8Context> that) override {
+    return that.get() == this;
+  }
+  bool Eval(const CefString& code,
+            const CefString& script_url,
+            int start_line,
+            CefRefPtr<CefV8Value>& retval,
+            CefRefPtr<CefV8Exception>& exception) override;
+
+ private:
+  static void Prompt(const v8::FunctionCallbackInfo<v8::Value>& info);
+
+  v8::Isolate* isolate_;
+  ScriptHost* host_;
+  v8::Global<v8::Context> context_;
+  CefRefPtr<BrowserImpl> browser_;
+  CefRefPtr<FrameImpl> frame_;
+  bool valid_ = true;
+  std::vector<std::unique_ptr<NativeFunction>> functions_;
+
+  IMPLEMENT_REFCOUNTING(V8ContextImpl);
+};
+
+class V8ExceptionImpl : public CefV8Exception {
+ public:
+  V8ExceptionImpl(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                  v8::Local<v8::Message> message,
+                  v8::Local<v8::Value> exception);
+
+  CefString GetMessage() override { return message_; }
+  CefString GetSourceLine() override { return source_line_; }
+  CefString GetScriptResourceName() override { return resource_name_; }
+  int GetLineNumber() override { return line_; }
+  int GetStartPosition() override { return start_position_; }
+  int GetEndPosition() override { return end_position_; }
+  int GetStartColumn() override { return start_column_; }
+  int GetEndColumn() override { return end_column_; }
+
+ private:
+  std::u16string message_;
+  std::u16string source_line_;
+  std::u16string resource_name_;
+  int line_ = 0;
+  int start_position_ = 0;
+  int end_position_ = 0;
+  int start_column_ = 0;
+  int end_column_ = 0;
+
+  IMPLEMENT_REFCOUNTING(V8ExceptionImpl);
+};
+
+}  // namespace cefsim
+
+#endif  // CEFSIM_RUNTIME_V8_V8_CONTEXT_IMPL_H_

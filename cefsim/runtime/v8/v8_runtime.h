@@ -1,0 +1,27 @@
+// The process's one V8: platform and isolate, made on first use by the
+// renderer's main thread and kept until the process ends, so that script
+// objects the application still holds can always be let go safely.
+#ifndef CEFSIM_RUNTIME_V8_V8_RUNTIME_H_
+#define CEFSIM_RUNTIME_V8_V8_RUNTIME_H_
+
+#include <string>
+
+#include "v8.h"
+
+namespace cefsim {
+
+class V8Runtime {
+ public:
+  static v8::Isolate* Isolate();
+  // Null when V8 has not been started in this process.
+  static v8::Isolate* IsolateIfStarted();
+};
+
+v8::Local<v8::String> ToV8String(v8::Isolate* isolate,
+                                 const std::u16string& text);
+// Every UTF-16 unit kept, unpaired surrogates and U+0000 included.
+std::u16string FromV8String(v8::Isolate* isolate, v8::Local<v8::String> text);
+
+}  // namespace cefsim
+
+#endif  // CEFSIM_RUNTIME_V8_V8_RUNTIME_H_

@@ -1,0 +1,367 @@
+#include "cefsim/runtime/v8/v8_value_impl.h"
+
+#include "cefsim/runtime/v8/v8_runtime.h"
+
+namespace cefsim {
+namespace {
+
+V8ValueImpl* Impl(const CefRefPtr<CefV8Value>& value) {
+  return dynamic_cast<V8ValueImpl*>(value.get());
+}
+
+// Calls a CreateFunction handler, with Execute's rules for the outcome.
+void CallNative(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* function =
+      static_cast<NativeFunction*>(info.Data().As<v8::External>()->Value());
+  CefRefPtr<CefV8Handler> handler = function->handler;
+  if (!handler)
+    return;
+  V8ContextImpl* context = V8ContextImpl::FromV8(isolate->GetCurrentContext());
+  CefRefPtr<CefV8Value> object = V8ValueImpl::Wrap(isolate, info.This(), context);
+  CefV8ValueList arguments;
+  for (int i = 0; i < info.Length(); ++i)
+    arguments.push_back(V8ValueImpl::Wrap(isolate, info[i], context));
+  CefRefPtr<CefV8Value> retval;
+  CefString exception;
+  if (!handler->Execute(function->name, object, arguments, retval, exception))
+    return;
+  if (!exception.empty()) {
+    isolate->ThrowException(
+        v8::Exception::Error(ToV8String(isolate, exception.ToString16())));
+    return;
+  }
+  V8ValueImpl* result = Impl(retval);
+  if (result && result->IsValid())
+    info.GetReturnValue().Set(result->ToV8(isolate));
+}
+
+v8::Isolate* IsolateInContext() {
+  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+  return isolate && isolate->InContext() ? isolate : nullptr;
+}
+
+}  // namespace
+
+CefRefPtr<V8ValueImpl> V8ValueImpl::Wrap(v8::Isolate* isolate,
+                                         v8::Local<v8::Value> value,
+                                         V8ContextImpl* context) {
+  Kind kind;
+  if (value->IsUndefined())
+    kind = Kind::kUndefined;
+  else if (value->IsNull())
+    kind = Kind::kNull;
+  else if (value->IsTrue() || value->IsFalse())
+    kind = Kind::kBool;
+  else if (value->IsInt32())
+    kind = Kind::kInt;
+  else if (value->IsUint32())
+    kind = Kind::kUInt;
+  else if (value->IsNumber())
+    kind = Kind::kDouble;
+  else if (value->IsDate())
+    kind = Kind::kDate;
+  else if (value->IsString())
+    kind = Kind::kString;
+  else if (value->IsObject())
+    kind = Kind::kObject;
+  else
+    kind = Kind::kOther;
+
+  CefRefPtr<V8ValueImpl> impl = new V8ValueImpl(kind);
+  switch (kind) {
+    case Kind::kBool:
+      impl->bool_ = value->IsTrue();
+      break;
+    case Kind::kInt:
+      impl->bits_ = static_cast<uint32_t>(value.As<v8::Int32>()->Value());
+      impl->double_ = value.As<v8::Int32>()->Value();
+      break;
+    case Kind::kUInt:
+      impl->bits_ = value.As<v8::Uint32>()->Value();
+      impl->double_ = impl->bits_;
+      break;
+    case Kind::kDouble:
+      impl->double_ = value.As<v8::Number>()->Value();
+      break;
+    case Kind::kString:
+      impl->string_ = FromV8String(isolate, value.As<v8::String>());
+      break;
+    default:
+      break;
+  }
+  impl->is_array_ = value->IsArray();
+  impl->is_function_ = value->IsFunction();
+  impl->handle_.Reset(isolate, value);
+  impl->context_ = context;
+  return impl;
+}
+
+v8::Local<v8::Value> V8ValueImpl::ToV8(v8::Isolate* isolate) {
+  if (!handle_.IsEmpty())
+    return handle_.Get(isolate);
+  switch (kind_) {
+    case Kind::kNull:
+      return v8::Null(isolate);
+    case Kind::kBool:
+      return v8::Boolean::New(isolate, bool_);
+    case Kind::kInt:
+      return v8::Integer::New(isolate, static_cast<int32_t>(bits_));
+    case Kind::kUInt:
+      return v8::Integer::NewFromUnsigned(isolate, bits_);
+    case Kind::kDouble:
+      return v8::Number::New(isolate, double_);
+    case Kind::kString:
+      return ToV8String(isolate, string_);
+    default:
+      return v8::Undefined(isolate);
+  }
+}
+
+bool V8ValueImpl::IsValid() {
+  // An object seen in a document that has gone can no longer be used.
+  return !context_ || context_->IsValid() ||
+         (kind_ != Kind::kObject && kind_ != Kind::kDate);
+}
+
+bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
+  V8ValueImpl* other = Impl(that);
+  if (!other)
+    return false;
+  if (other == this)
+    return true;
+  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+  if (!isolate || handle_.IsEmpty() || other->handle_.IsEmpty())
+    return false;
+  v8::HandleScope scope(isolate);
+  return handle_.Get(isolate)->StrictEquals(other->handle_.Get(isolate));
+}
+
+int32_t V8ValueImpl::GetIntValue() {
+  return IsInt() ? static_cast<int32_t>(bits_) : 0;
+}
+
+uint32_t V8ValueImpl::GetUIntValue() { return IsInt() ? bits_ : 0; }
+
+double V8ValueImpl::GetDoubleValue() { return IsDouble() ? double_ : 0; }
+
+v8::Local<v8::Context> V8ValueImpl::WorkContext(v8::Isolate* isolate) {
+  if (isolate->InContext())
+    return isolate->GetCurrentContext();
+  if (context_ && context_->IsValid())
+    return context_->GetV8(isolate);
+  return v8::Local<v8::Context>();
+}
+
+v8::Local<v8::Object> V8ValueImpl::Object(v8::Isolate* isolate) {
+  if (!IsObject() || handle_.IsEmpty() || !IsValid())
+    return v8::Local<v8::Object>();
+  return handle_.Get(isolate).As<v8::Object>();
+}
+
+bool V8ValueImpl::HasValue(const CefString& key) {
+  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+  if (!isolate)
+    return false;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = WorkContext(isolate);
+  v8::Local<v8::Object> object = Object(isolate);
+  if (context.IsEmpty() || object.IsEmpty())
+    return false;
+  v8::Context::Scope context_scope(context);
+  v8::TryCatch try_catch(isolate);
+  return object->Has(context, ToV8String(isolate, key.ToString16()))
+      .FromMaybe(false);
+}
+
+bool V8ValueImpl::DeleteValue(const CefString& key) {
+  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+  if (!isolate)
+    return false;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = WorkContext(isolate);
+  v8::Local<v8::Object> object = Object(isolate);
+  if (context.IsEmpty() || object.IsEmpty())
+    return false;
+  v8::Context::Scope context_scope(context);
+  v8::TryCatch try_catch(isolate);
+  return object->Delete(context, ToV8String(isolate, key.ToString16()))
+      .FromMaybe(false);
+}
+
+CefRefPtr<CefV8Value> V8ValueImpl::GetValue(const CefString& key) {
+  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+  if (!isolate)
+    return nullptr;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = WorkContext(isolate);
+  v8::Local<v8::Object> object = Object(isolate);
+  if (context.IsEmpty() || object.IsEmpty())
+    return nullptr;
+  v8::Context::Scope context_scope(context);
+  v8::TryCatch try_catch(isolate);
+  v8::Local<v8::Value> value;
+  if (!object->Get(context, ToV8String(isolate, key.ToString16()))
+           .ToLocal(&value))
+    return nullptr;
+  return Wrap(isolate, value, V8ContextImpl::FromV8(context));
+}
+
+bool V8ValueImpl::SetValue(const CefString& key,
+                           CefRefPtr<CefV8Value> value,
+                           PropertyAttribute attribute) {
+  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+  V8ValueImpl* new_value = Impl(value);
+  if (!isolate || !new_value)
+    return false;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = WorkContext(isolate);
+  v8::Local<v8::Object> object = Object(isolate);
+  if (context.IsEmpty() || object.IsEmpty())
+    return false;
+  v8::Context::Scope context_scope(context);
+  v8::TryCatch try_catch(isolate);
+  v8::Local<v8::String> name = ToV8String(isolate, key.ToString16());
+  if (attribute == V8_PROPERTY_ATTRIBUTE_NONE) {
+    return object->Set(context, name, new_value->ToV8(isolate))
+        .FromMaybe(false);
+  }
+  int attributes = v8::None;
+  if (attribute & V8_PROPERTY_ATTRIBUTE_READONLY)
+    attributes |= v8::ReadOnly;
+  if (attribute & V8_PROPERTY_ATTRIBUTE_DONTENUM)
+    attributes |= v8::DontEnum;
+  if (attribute & V8_PROPERTY_ATTRIBUTE_DONTDELETE)
+    attributes |= v8::DontDelete;
+  return object
+      ->DefineOwnProperty(context, name, new_value->ToV8(isolate),
+                          static_cast<v8::PropertyAttribute>(attributes))
+      .FromMaybe(false);
+}
+
+int V8ValueImpl::GetArrayLength() {
+  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+  if (!isolate || !is_array_ || handle_.IsEmpty())
+    return 0;
+  v8::HandleScope scope(isolate);
+  return static_cast<int>(handle_.Get(isolate).As<v8::Array>()->Length());
+}
+
+CefString V8ValueImpl::GetFunctionName() {
+  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+  if (!isolate || !is_function_ || handle_.IsEmpty())
+    return CefString();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Value> name =
+      handle_.Get(isolate).As<v8::Function>()->GetName();
+  if (!name->IsString())
+    return CefString();
+  return FromV8String(isolate, name.As<v8::String>());
+}
+
+CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunction(
+    CefRefPtr<CefV8Value> object,
+    const CefV8ValueList& arguments) {
+  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+  if (!isolate || !is_function_ || !IsValid())
+    return nullptr;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = WorkContext(isolate);
+  if (context.IsEmpty())
+    return nullptr;
+  v8::Context::Scope context_scope(context);
+  std::vector<v8::Local<v8::Value>> argv;
+  for (const auto& argument : arguments) {
+    V8ValueImpl* impl = Impl(argument);
+    argv.push_back(impl ? impl->ToV8(isolate)
+                        : v8::Undefined(isolate).As<v8::Value>());
+  }
+  V8ValueImpl* receiver = Impl(object);
+  v8::Local<v8::Value> self =
+      receiver ? receiver->ToV8(isolate) : context->Global().As<v8::Value>();
+  v8::TryCatch try_catch(isolate);
+  v8::Local<v8::Value> result;
+  if (!handle_.Get(isolate)
+           .As<v8::Function>()
+           ->Call(context, self, static_cast<int>(argv.size()), argv.data())
+           .ToLocal(&result))
+    return nullptr;
+  return Wrap(isolate, result, V8ContextImpl::FromV8(context));
+}
+
+}  // namespace cefsim
+
+using cefsim::V8ValueImpl;
+
+CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() {
+  return new V8ValueImpl(V8ValueImpl::Kind::kUndefined);
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateNull() {
+  return new V8ValueImpl(V8ValueImpl::Kind::kNull);
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) {
+  CefRefPtr<V8ValueImpl> v = new V8ValueImpl(V8ValueImpl::Kind::kBool);
+  v->set_bool(value);
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateInt(int32_t value) {
+  CefRefPtr<V8ValueImpl> v = new V8ValueImpl(V8ValueImpl::Kind::kInt);
+  v->set_uint_bits(static_cast<uint32_t>(value));
+  v->set_double(value);
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateUInt(uint32_t value) {
+  // Classified like a wrapped number: int when it fits in 31 bits.
+  CefRefPtr<V8ValueImpl> v = new V8ValueImpl(
+      value <= 0x7fffffffu ? V8ValueImpl::Kind::kInt : V8ValueImpl::Kind::kUInt);
+  v->set_uint_bits(value);
+  v->set_double(value);
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value) {
+  CefRefPtr<V8ValueImpl> v = new V8ValueImpl(V8ValueImpl::Kind::kDouble);
+  v->set_double(value);
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
+  CefRefPtr<V8ValueImpl> v = new V8ValueImpl(V8ValueImpl::Kind::kString);
+  v->set_string(value.ToString16());
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
+  v8::Isolate* isolate = cefsim::IsolateInContext();
+  if (!isolate)
+    return nullptr;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  return V8ValueImpl::Wrap(isolate, v8::Array::New(isolate, length),
+                           cefsim::V8ContextImpl::FromV8(context));
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateFunction(
+    const CefString& name,
+    CefRefPtr<CefV8Handler> handler) {
+  v8::Isolate* isolate = cefsim::IsolateInContext();
+  if (!isolate || !handler)
+    return nullptr;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  cefsim::V8ContextImpl* owner = cefsim::V8ContextImpl::FromV8(context);
+  if (!owner || !owner->IsValid())
+    return nullptr;
+  cefsim::NativeFunction* function = owner->AddFunction(name, handler);
+  v8::Local<v8::Function> fn;
+  if (!v8::Function::New(context, &cefsim::CallNative,
+                         v8::External::New(isolate, function))
+           .ToLocal(&fn))
+    return nullptr;
+  fn->SetName(cefsim::ToV8String(isolate, name.ToString16()));
+  return V8ValueImpl::Wrap(isolate, fn, owner);
+}

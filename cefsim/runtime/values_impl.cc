@@ -1,0 +1,112 @@
+#include "cefsim/runtime/values_impl.h"
+
+namespace cefsim {
+namespace {
+
+// The kind of each WireValue alternative, in the order of the variant.
+constexpr CefValueType kTypes[] = {VTYPE_NULL, VTYPE_BOOL, VTYPE_INT,
+                                   VTYPE_DOUBLE, VTYPE_STRING};
+
+}  // namespace
+
+bool ListValueImpl::SetSize(size_t size) {
+  entries_.resize(size);  // new entries hold std::monostate: null
+  return true;
+}
+
+bool ListValueImpl::Clear() {
+  entries_.clear();
+  return true;
+}
+
+bool ListValueImpl::Remove(size_t index) {
+  if (index >= entries_.size())
+    return false;
+  entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(index));
+  return true;
+}
+
+CefValueType ListValueImpl::GetType(size_t index) {
+  if (index >= entries_.size())
+    return VTYPE_INVALID;
+  return kTypes[entries_[index].index()];
+}
+
+bool ListValueImpl::GetBool(size_t index) {
+  if (index >= entries_.size())
+    return false;
+  const bool* v = std::get_if<bool>(&entries_[index]);
+  return v ? *v : false;
+}
+
+int ListValueImpl::GetInt(size_t index) {
+  if (index >= entries_.size())
+    return 0;
+  const int32_t* v = std::get_if<int32_t>(&entries_[index]);
+  return v ? *v : 0;
+}
+
+double ListValueImpl::GetDouble(size_t index) {
+  if (index >= entries_.size())
+    return 0;
+  const double* v = std::get_if<double>(&entries_[index]);
+  return v ? *v : 0;
+}
+
+CefString ListValueImpl::GetString(size_t index) {
+  if (index >= entries_.size())
+    return CefString();
+  const std::u16string* v = std::get_if<std::u16string>(&entries_[index]);
+  return v ? CefString(*v) : CefString();
+}
+
+template <class T>
+bool ListValueImpl::Set(size_t index, T value) {
+  if (index >= entries_.size())
+    entries_.resize(index + 1);
+  entries_[index] = std::move(value);
+  return true;
+}
+
+bool ListValueImpl::SetNull(size_t index) {
+  return Set(index, std::monostate{});
+}
+bool ListValueImpl::SetBool(size_t index, bool value) {
+  return Set(index, value);
+}
+bool ListValueImpl::SetInt(size_t index, int value) {
+  return Set(index, static_cast<int32_t>(value));
+}
+bool ListValueImpl::SetDouble(size_t index, double value) {
+  return Set(index, value);
+}
+bool ListValueImpl::SetString(size_t index, const CefString& value) {
+  return Set(index, value.ToString16());
+}
+
+ProcessMessageImpl::ProcessMessageImpl(const CefString& name)
+    : name_(name), args_(new ListValueImpl()) {}
+
+CefRefPtr<CefProcessMessage> ProcessMessageImpl::Copy() {
+  CefRefPtr<ProcessMessageImpl> copy = new ProcessMessageImpl(name_);
+  copy->SetWireArgs(WireArgs());
+  return copy;
+}
+
+CefRefPtr<CefListValue> ProcessMessageImpl::GetArgumentList() {
+  return args_;
+}
+
+}  // namespace cefsim
+
+CefRefPtr<CefListValue> CefListValue::Create() {
+  return new cefsim::ListValueImpl();
+}
+
+CefRefPtr<CefDictionaryValue> CefDictionaryValue::Create() {
+  return new cefsim::DictionaryValueImpl();
+}
+
+CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
+  return new cefsim::ProcessMessageImpl(name);
+}

@@ -1,0 +1,207 @@
+#include "cefsim/testapp/test_app.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Writes a line to the file named by this switch, so that a test can see
+// whether the application was called at all.
+constexpr char kMarkerSwitch[] = "testapp-marker";
+
+std::string Flags(CefRefPtr<CefV8Value> v) {
+  std::string out;
+  auto add = [&out](bool on, const char* name) {
+    if (!on)
+      return;
+    if (!out.empty())
+      out += ",";
+    out += name;
+  };
+  add(v->IsUndefined(), "undefined");
+  add(v->IsNull(), "null");
+  add(v->IsBool(), "bool");
+  add(v->IsInt(), "int");
+  add(v->IsUInt(), "uint");
+  add(v->IsDouble(), "double");
+  add(v->IsDate(), "date");
+  add(v->IsString(), "string");
+  add(v->IsObject(), "object");
+  add(v->IsArray(), "array");
+  add(v->IsFunction(), "function");
+  return out;
+}
+
+// Appends the classification of |v| to |list| from |index|; six entries.
+size_t Describe(CefRefPtr<CefListValue> list, size_t index,
+                CefRefPtr<CefV8Value> v) {
+  list->SetString(index++, Flags(v));
+  list->SetInt(index++, v->GetIntValue());
+  list->SetDouble(index++, v->GetUIntValue());
+  list->SetDouble(index++, v->GetDoubleValue());
+  list->SetString(index++, v->GetStringValue());
+  list->SetBool(index++, v->GetBoolValue());
+  return index;
+}
+
+class ProbeHandler : public CefV8Handler {
+ public:
+  explicit ProbeHandler(CefRefPtr<CefFrame> frame) : frame_(frame) {}
+
+  bool Execute(const CefString& name,
+               CefRefPtr<CefV8Value> object,
+               const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval,
+               CefString& exception) override {
+    if (name == CefString("probe")) {
+      CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("probe");
+      size_t index = 0;
+      for (const auto& argument : arguments)
+        index = Describe(message->GetArgumentList(), index, argument);
+      frame_->SendProcessMessage(PID_BROWSER, message);
+      return true;
+    }
+    // native(mode, value)
+    const CefString mode =
+        arguments.empty() ? CefString() : arguments[0]->GetStringValue();
+    CefRefPtr<CefV8Value> value =
+        arguments.size() > 1 ? arguments[1] : CefV8Value::CreateUndefined();
+    if (mode == CefString("return")) {
+      retval = value;
+      return true;
+    }
+    if (mode == CefString("throw")) {
+      exception = value->GetStringValue();
+      return true;
+    }
+    if (mode == CefString("false")) {
+      retval = value;
+      return false;
+    }
+    return true;  // "none": no retval
+  }
+
+ private:
+  CefRefPtr<CefFrame> frame_;
+  IMPLEMENT_REFCOUNTING(ProbeHandler);
+};
+
+void Send(CefRefPtr<CefFrame> frame, CefRefPtr<CefProcessMessage> message) {
+  frame->SendProcessMessage(PID_BROWSER, message);
+}
+
+}  // namespace
+
+void TestApp::OnBeforeCommandLineProcessing(
+    const CefString& process_type,
+    CefRefPtr<CefCommandLine> command_line) {
+  command_line->AppendSwitch("disable-component-update");
+  if (command_line->HasSwitch(kMarkerSwitch)) {
+    const std::string path =
+        command_line->GetSwitchValue(kMarkerSwitch).ToString();
+    if (FILE* f = std::fopen(path.c_str(), "a")) {
+      std::fprintf(f, "OnBeforeCommandLineProcessing %s\n",
+                   process_type.ToString().c_str());
+      std::fclose(f);
+    }
+  }
+}
+
+void TestApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
+                               CefRefPtr<CefFrame> frame,
+                               CefRefPtr<CefV8Context> context) {
+  CefRefPtr<CefV8Value> global = context->GetGlobal();
+  CefRefPtr<ProbeHandler> handler = new ProbeHandler(frame);
+  global->SetValue("probe", CefV8Value::CreateFunction("probe", handler),
+                   V8_PROPERTY_ATTRIBUTE_NONE);
+  global->SetValue("native", CefV8Value::CreateFunction("native", handler),
+                   V8_PROPERTY_ATTRIBUTE_NONE);
+
+  CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create("contextCreated");
+  CefRefPtr<CefListValue> args = m->GetArgumentList();
+  args->SetString(0, frame->GetName());
+  args->SetString(1, frame->GetURL());
+  args->SetBool(2, frame->IsMain());
+  args->SetBool(3, browser->GetMainFrame() == nullptr);
+  CefRefPtr<CefV8Context> current = CefV8Context::GetCurrentContext();
+  args->SetBool(4, current && current->IsSame(context));
+  args->SetBool(5, global->HasValue("prompt"));
+  Send(frame, m);
+}
+
+void TestApp::OnContextReleased(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefV8Context> context) {
+  CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create("contextReleased");
+  m->GetArgumentList()->SetString(0, frame->GetName());
+  m->GetArgumentList()->SetBool(1, context->IsValid());
+  Send(frame, m);
+}
+
+bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                       CefRefPtr<CefFrame> frame,
+                                       CefProcessId source_process,
+                                       CefRefPtr<CefProcessMessage> message) {
+  const CefString name = message->GetName();
+  CefRefPtr<CefListValue> in = message->GetArgumentList();
+  if (name == CefString("Eval")) {
+    CefRefPtr<CefV8Context> context = frame->GetV8Context();
+    if (!context)
+      return false;
+    CefRefPtr<CefV8Value> retval;
+    CefRefPtr<CefV8Exception> exception;
+    const bool ok =
+        context->Eval(in->GetString(0), in->GetString(1), 0, retval, exception);
+    CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("evalResult");
+    CefRefPtr<CefListValue> args = out->GetArgumentList();
+    args->SetBool(0, ok);
+    if (ok && retval) {
+      Describe(args, 1, retval);
+    } else if (exception) {
+      args->SetString(1, exception->GetMessage());
+    } else {
+      args->SetNull(1);
+    }
+    Send(frame, out);
+    return true;
+  }
+  if (name == CefString("Echo")) {
+    CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("echo");
+    CefRefPtr<CefListValue> args = out->GetArgumentList();
+    for (size_t i = 0; i < in->GetSize(); ++i) {
+      switch (in->GetType(i)) {
+        case VTYPE_BOOL:
+          args->SetBool(i, in->GetBool(i));
+          break;
+        case VTYPE_INT:
+          args->SetInt(i, in->GetInt(i));
+          break;
+        case VTYPE_DOUBLE:
+          args->SetDouble(i, in->GetDouble(i));
+          break;
+        case VTYPE_STRING:
+          args->SetString(i, in->GetString(i));
+          break;
+        default:
+          args->SetNull(i);
+          break;
+      }
+    }
+    Send(frame, out);
+    CefRefPtr<CefProcessMessage> sent = CefProcessMessage::Create("echoSent");
+    sent->GetArgumentList()->SetBool(0, out->IsValid());
+    Send(frame, sent);
+    return true;
+  }
+  if (name == CefString("FrameInfo")) {
+    CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("frameInfo");
+    CefRefPtr<CefListValue> args = out->GetArgumentList();
+    args->SetBool(0, frame->IsMain());
+    args->SetString(1, frame->GetURL());
+    args->SetBool(2, frame->GetV8Context() != nullptr);
+    args->SetBool(3, browser->GetMainFrame() == nullptr);
+    Send(frame, out);
+    return true;
+  }
+  return false;
+}

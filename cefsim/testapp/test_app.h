@@ -1,0 +1,52 @@
+// The stand-in's own test application: reports what the runtime does to it
+// back to the host as process messages, so that tests can check the runtime
+// in real processes.
+//
+// Messages it sends (all through the frame concerned):
+//   "contextCreated"  [frame name, url, IsMain, main frame is null,
+//                      GetCurrentContext is this one, global has `prompt`]
+//   "contextReleased" [frame name, IsValid]
+//   "probe"           per argument of probe(...) in script: the flags
+//                     string, GetIntValue, GetUIntValue (as double),
+//                     GetDoubleValue, GetStringValue, GetBoolValue
+//   "evalResult"      [true, <six entries as for probe>] or
+//                     [false, exception message or null]
+//   "echo"            the arguments of an "Echo" message, unchanged;
+//                     then "echoSent" [IsValid after sending]
+//   "frameInfo"       [IsMain, GetURL, has context, main frame is null]
+// Messages it handles: "Eval" [code, url], "Echo" [...], "FrameInfo" [].
+// Script also gets native(mode, value): mode "return" yields value, "throw"
+// throws value's text, "false" returns false with a retval, "none" returns
+// true without one.
+#ifndef CEFSIM_TESTAPP_TEST_APP_H_
+#define CEFSIM_TESTAPP_TEST_APP_H_
+
+#include "include/cef_app.h"
+
+class TestApp : public CefApp, public CefRenderProcessHandler {
+ public:
+  TestApp() = default;
+
+  void OnBeforeCommandLineProcessing(
+      const CefString& process_type,
+      CefRefPtr<CefCommandLine> command_line) override;
+  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override {
+    return this;
+  }
+
+  void OnContextCreated(CefRefPtr<CefBrowser> browser,
+                        CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefV8Context> context) override;
+  void OnContextReleased(CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefFrame> frame,
+                         CefRefPtr<CefV8Context> context) override;
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
+                                CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override;
+
+ private:
+  IMPLEMENT_REFCOUNTING(TestApp);
+};
+
+#endif  // CEFSIM_TESTAPP_TEST_APP_H_
