@@ -209,7 +209,29 @@ SubProcess::~SubProcess() {
 long SubProcess::pid() const { return static_cast<long>(impl_->pid); }
 
 bool SubProcess::Send(const HostToChildMessage& message) {
-  return impl_->channel->Send(Encode(message));
+  return impl_->channel && impl_->channel->Send(Encode(message));
+}
+
+bool SubProcess::SendRawBytes(const void* data, size_t size) {
+  if (!impl_->channel)
+    return false;
+  const HANDLE pipe = reinterpret_cast<HANDLE>(impl_->channel->write_handle());
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD chunk =
+        size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (!WriteFile(pipe, p, chunk, &n, nullptr) || n == 0)
+      return false;
+    p += n;
+    size -= n;
+  }
+  return true;
+}
+
+void SubProcess::CloseChannel() {
+  impl_->channel.reset();
+  impl_->closed = true;
 }
 
 std::optional<ChildToHostMessage> SubProcess::Receive(
@@ -222,7 +244,7 @@ std::optional<ChildToHostMessage> SubProcess::Receive(
   for (;;) {
     if (impl_->TakeFrame(&body))
       break;
-    if (impl_->closed || !impl_->Drain()) {
+    if (impl_->closed || !impl_->channel || !impl_->Drain()) {
       impl_->closed = true;
       if (closed)
         *closed = true;

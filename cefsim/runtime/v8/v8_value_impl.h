@@ -42,9 +42,8 @@ class V8ValueImpl : public CefV8Value {
   bool IsDouble() override { return IsInt() || kind_ == Kind::kDouble; }
   bool IsDate() override { return kind_ == Kind::kDate; }
   bool IsString() override { return kind_ == Kind::kString; }
-  bool IsObject() override {
-    return kind_ == Kind::kObject || kind_ == Kind::kDate;
-  }
+  // A Date has a kind of its own, as in CEF.
+  bool IsObject() override { return kind_ == Kind::kObject; }
   bool IsArray() override { return is_array_; }
   bool IsFunction() override { return is_function_; }
   bool IsSame(CefRefPtr<CefV8Value> that) override;

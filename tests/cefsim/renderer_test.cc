@@ -1,0 +1,342 @@
+// The renderer runtime through the test application: value classification,
+// evaluation, prompt, documents and frames, and text on the channel.
+#include <cmath>
+
+#include "tests/cefsim/renderer_session.h"
+
+namespace cefsim {
+namespace {
+
+constexpr char16_t kMain[] = u"main";
+constexpr char16_t kUrl[] = u"https://app.test/";
+
+// One value as the test application describes it (see test_app.h).
+struct Described {
+  std::u16string flags;
+  int32_t int_value = 0;
+  double uint_value = 0;
+  double double_value = 0;
+  std::u16string string_value;
+  bool bool_value = false;
+};
+
+Described Read(const WireValueList& list, size_t at) {
+  Described d;
+  if (list.size() < at + 6) {
+    ADD_FAILURE() << "description cut short at " << at;
+    return d;
+  }
+  d.flags = std::get<std::u16string>(list[at]);
+  d.int_value = std::get<int32_t>(list[at + 1]);
+  d.uint_value = std::get<double>(list[at + 2]);
+  d.double_value = std::get<double>(list[at + 3]);
+  d.string_value = std::get<std::u16string>(list[at + 4]);
+  d.bool_value = std::get<bool>(list[at + 5]);
+  return d;
+}
+
+std::string Utf8(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s)
+    out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+class RendererTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(s_.StartWithBrowser());
+  }
+  void TearDown() override { EXPECT_EQ(s_.Exit(0), 0); }
+
+  // Loads a main document and consumes its contextCreated report.
+  void LoadMain(const std::u16string& script) {
+    s_.Load(kMain, u"", kUrl, script);
+    s_.ExpectFrameMessage(u"contextCreated");
+  }
+  // Eval in the main frame through the test application.
+  WireValueList Eval(const std::u16string& code) {
+    s_.Message(kMain, u"Eval", {code, std::u16string(u"https://app.test/e")});
+    WireValueList args = s_.ExpectFrameMessage(u"evalResult").args;
+    EXPECT_TRUE(s_.ExpectHandled(u"Eval").result);
+    return args;
+  }
+
+  RendererSession s_;
+};
+
+TEST_F(RendererTest, ClassifiesValuesAsCefDoes) {
+  struct Case {
+    std::u16string expr;
+    Described want;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {u"7", {u"int,uint,double", 7, 7, 7}},
+      {u"-1", {u"int,uint,double", -1, 4294967295.0, -1}},
+      {u"2.5", {u"double", 0, 0, 2.5}},
+      {u"3000000000",
+       {u"int,uint,double", -1294967296, 3000000000.0, 3000000000.0}},
+      {u"2147483648", {u"int,uint,double", INT32_MIN, 2147483648.0,
+                       2147483648.0}},
+      {u"0.1 + 0.2", {u"double", 0, 0, 0.1 + 0.2}},
+      {u"-0", {u"double", 0, 0, -0.0}},
+      {u"NaN", {u"double", 0, 0, nan}},
+      {u"''", {u"string"}},
+      {u"'a\\0b'", {u"string", 0, 0, 0, std::u16string(u"a\0b", 3)}},
+      {u"'\\uD800x'", {u"string", 0, 0, 0, u"\xD800x"}},
+      {u"true", {u"bool", 0, 0, 0, u"", true}},
+      {u"false", {u"bool"}},
+      {u"new Boolean(true)", {u"object"}},
+      {u"null", {u"null"}},
+      {u"undefined", {u"undefined"}},
+      {u"[]", {u"object,array"}},
+      {u"({})", {u"object"}},
+      {u"(function f() {})", {u"object,function"}},
+      {u"Symbol('s')", {u""}},
+      {u"10n", {u""}},
+      {u"new Date(0)", {u"date"}},
+  };
+  std::u16string script = u"probe(";
+  for (const auto& c : cases)
+    script += c.expr + u", ";
+  script += u"0)";
+  LoadMain(script);
+  const WireValueList got = s_.ExpectFrameMessage(u"probe").args;
+  ASSERT_EQ(got.size(), 6 * (std::size(cases) + 1));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(Utf8(c.expr));
+    const Described d = Read(got, 6 * i);
+    EXPECT_EQ(Utf8(d.flags), Utf8(c.want.flags));
+    EXPECT_EQ(d.int_value, c.want.int_value);
+    EXPECT_EQ(d.uint_value, c.want.uint_value);
+    if (std::isnan(c.want.double_value)) {
+      EXPECT_TRUE(std::isnan(d.double_value));
+    } else {
+      EXPECT_EQ(d.double_value, c.want.double_value);
+      EXPECT_EQ(std::signbit(d.double_value),
+                std::signbit(c.want.double_value));
+    }
+    EXPECT_EQ(d.string_value, c.want.string_value);
+    EXPECT_EQ(d.bool_value, c.want.bool_value);
+  }
+}
+
+TEST_F(RendererTest, EvalResultsAndExceptions) {
+  LoadMain(u"");
+  struct Case {
+    std::u16string code;
+    bool ok;
+    std::u16string flags_or_message;  // empty: no exception object
+  };
+  const Case cases[] = {
+      {u"1 + 1", true, u"int,uint,double"},
+      {u"var v = 'x'; v", true, u"string"},
+      {u"throw new Error('boom')", false, u"Uncaught Error: boom"},
+      {u"(1 + ))", false, u"Uncaught SyntaxError: Unexpected token ')'"},
+      {u"", false, u""},
+      // Functions made with CreateFunction, by the handler's outcome.
+      {u"native('return', 5)", true, u"int,uint,double"},
+      {u"native('throw', 'bad')", false, u"Uncaught Error: bad"},
+      {u"native('false', 5)", true, u"undefined"},
+      {u"native('none')", true, u"undefined"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.code));
+    const WireValueList r = Eval(c.code);
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(std::get<bool>(r[0]), c.ok);
+    if (c.flags_or_message.empty()) {
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(r[1]));
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::u16string>(r[1]));
+      EXPECT_EQ(Utf8(std::get<std::u16string>(r[1])),
+                Utf8(c.flags_or_message));
+    }
+  }
+  // The value of a successful native call arrives intact.
+  EXPECT_EQ(Read(Eval(u"native('return', 5)"), 1).int_value, 5);
+}
+
+TEST_F(RendererTest, PromptAnsweredCancelledAndOverridden) {
+  LoadMain(
+      u"probe(prompt('question', 'default'));"
+      u"probe(prompt());"
+      u"probe(prompt(undefined, 5));"
+      u"prompt = function () { return 'page'; };"
+      u"probe(prompt('x'));");
+  PromptMsg p = s_.Expect<PromptMsg>();
+  EXPECT_EQ(p.browser, 1);
+  EXPECT_EQ(p.frame, kMain);
+  EXPECT_EQ(p.message, u"question");
+  EXPECT_EQ(p.default_text, u"default");
+  s_.Send(PromptReplyMsg{true, u"answer\xD800"});
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
+            u"answer\xD800");
+
+  p = s_.Expect<PromptMsg>();
+  EXPECT_EQ(p.message, u"");
+  EXPECT_EQ(p.default_text, u"");
+  s_.Send(PromptReplyMsg{false, u""});
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).flags, u"null");
+
+  p = s_.Expect<PromptMsg>();
+  EXPECT_EQ(p.message, u"");
+  EXPECT_EQ(p.default_text, u"5");
+  s_.Send(PromptReplyMsg{true, u""});
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).flags, u"string");
+
+  // The page's own prompt: nothing reaches the host.
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
+            u"page");
+  s_.Sync();
+}
+
+TEST_F(RendererTest, MessagesWaitInOrderWhileAPromptIsOpen) {
+  LoadMain(u"");
+  s_.Message(kMain, u"Eval", {std::u16string(u"prompt('in eval')")});
+  EXPECT_EQ(s_.Expect<PromptMsg>().message, u"in eval");
+  s_.Send(PingMsg{1});
+  s_.Message(kMain, u"Echo", {int32_t{9}});
+  s_.Send(PromptReplyMsg{true, u"done"});
+  // Eval finishes first, then the queued messages in their order.
+  const WireValueList r = s_.ExpectFrameMessage(u"evalResult").args;
+  EXPECT_EQ(Read(r, 1).string_value, u"done");
+  EXPECT_TRUE(s_.ExpectHandled(u"Eval").result);
+  EXPECT_EQ(s_.Expect<PongMsg>().sequence, 1u);
+  s_.ExpectFrameMessage(u"echo");
+  s_.ExpectFrameMessage(u"echoSent");
+  s_.ExpectHandled(u"Echo");
+}
+
+TEST_F(RendererTest, EachDocumentGetsAFreshContext) {
+  LoadMain(u"var kept = 1; probe(typeof kept)");
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
+            u"number");
+  s_.Load(kMain, u"", u"https://app.test/next",
+          u"probe(typeof kept, typeof prompt, typeof probe)");
+  const WireValueList released = s_.ExpectFrameMessage(u"contextReleased").args;
+  EXPECT_EQ(std::get<std::u16string>(released[0]), kMain);
+  const WireValueList created = s_.ExpectFrameMessage(u"contextCreated").args;
+  EXPECT_EQ(std::get<std::u16string>(created[1]), u"https://app.test/next");
+  EXPECT_TRUE(std::get<bool>(created[2]));   // IsMain
+  EXPECT_FALSE(std::get<bool>(created[3]));  // main frame reachable
+  EXPECT_TRUE(std::get<bool>(created[4]));   // entered during the callback
+  EXPECT_TRUE(std::get<bool>(created[5]));   // prompt on the global
+  const WireValueList probe = s_.ExpectFrameMessage(u"probe").args;
+  EXPECT_EQ(Read(probe, 0).string_value, u"undefined");
+  EXPECT_EQ(Read(probe, 6).string_value, u"function");
+  EXPECT_EQ(Read(probe, 12).string_value, u"function");
+  // Microtasks run after the message that queued them.
+  s_.Load(kMain, u"", kUrl,
+          u"Promise.resolve().then(() => probe('later')); probe('now')");
+  s_.ExpectFrameMessage(u"contextReleased");
+  s_.ExpectFrameMessage(u"contextCreated");
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value, u"now");
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
+            u"later");
+  // A document script that throws is reported.
+  s_.Load(kMain, u"", kUrl, u"throw new Error('page')");
+  s_.ExpectFrameMessage(u"contextReleased");
+  s_.ExpectFrameMessage(u"contextCreated");
+  const UncaughtErrorMsg e = s_.Expect<UncaughtErrorMsg>();
+  EXPECT_EQ(e.frame, kMain);
+  EXPECT_EQ(e.message, u"Uncaught Error: page");
+}
+
+TEST_F(RendererTest, ChildAndRemoteFrames) {
+  LoadMain(u"");
+  s_.Load(u"child", kMain, u"https://other.test/", u"probe(1)");
+  const WireValueList created = s_.ExpectFrameMessage(u"contextCreated").args;
+  EXPECT_EQ(std::get<std::u16string>(created[0]), u"child");
+  EXPECT_FALSE(std::get<bool>(created[2]));  // not main
+  EXPECT_FALSE(std::get<bool>(created[3]));  // main frame is local
+  EXPECT_EQ(s_.ExpectFrameMessage(u"probe").frame, u"child");
+
+  // The main document moves to another process.
+  s_.Load(kMain, u"", u"https://remote.test/", u"", true);
+  s_.ExpectFrameMessage(u"contextReleased");
+  struct Case {
+    std::u16string frame;
+    bool is_main;
+    std::u16string url;
+    bool has_context;
+  };
+  const Case cases[] = {{kMain, true, u"https://remote.test/", false},
+                        {u"child", false, u"https://other.test/", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.frame));
+    s_.Message(c.frame, u"FrameInfo");
+    const WireValueList info = s_.ExpectFrameMessage(u"frameInfo").args;
+    EXPECT_EQ(std::get<bool>(info[0]), c.is_main);
+    EXPECT_EQ(std::get<std::u16string>(info[1]), c.url);
+    EXPECT_EQ(std::get<bool>(info[2]), c.has_context);
+    EXPECT_TRUE(std::get<bool>(info[3]));  // GetMainFrame is null
+    EXPECT_TRUE(s_.ExpectHandled(u"FrameInfo").result);
+  }
+  // Eval needs a context; a frame without one reports false.
+  s_.Message(kMain, u"Eval", {std::u16string(u"1")});
+  EXPECT_FALSE(s_.ExpectHandled(u"Eval").result);
+  // Unknown frames and browsers are answered false without a callback.
+  s_.Message(u"nowhere", u"FrameInfo");
+  EXPECT_FALSE(s_.ExpectHandled(u"FrameInfo").result);
+  s_.Send(ProcessMessageMsg{2, kMain, u"FrameInfo", {}});
+  EXPECT_FALSE(s_.ExpectHandled(u"FrameInfo").result);
+  // Back to local: a context again, and the main frame reachable.
+  LoadMain(u"");
+  s_.Message(u"child", u"FrameInfo");
+  EXPECT_FALSE(std::get<bool>(s_.ExpectFrameMessage(u"frameInfo").args[3]));
+  s_.ExpectHandled(u"FrameInfo");
+}
+
+TEST_F(RendererTest, TextCrossesTheChannelAsExactUtf16) {
+  LoadMain(u"");
+  const WireValueList args = {
+      std::u16string(u"a\0b", 3),
+      std::u16string(u"\xD800"),
+      std::u16string(u"\xDFFF\xD800"),
+      std::u16string(u"\xD83D\xDE00 \u00e9"),
+      std::u16string(),
+      int32_t{-2147483647 - 1},
+      -0.0,
+      true,
+      std::monostate{},
+  };
+  s_.Message(kMain, u"Echo", args);
+  const FrameMessageMsg echo = s_.ExpectFrameMessage(u"echo");
+  EXPECT_EQ(echo.frame, kMain);
+  ASSERT_EQ(echo.args.size(), args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(echo.args[i].index(), args[i].index());
+  }
+  EXPECT_EQ(echo.args[0], args[0]);
+  EXPECT_EQ(echo.args[1], args[1]);
+  EXPECT_EQ(echo.args[2], args[2]);
+  EXPECT_EQ(echo.args[3], args[3]);
+  EXPECT_EQ(echo.args[5], args[5]);
+  EXPECT_TRUE(std::signbit(std::get<double>(echo.args[6])));
+  // A sent message is used up.
+  EXPECT_FALSE(std::get<bool>(s_.ExpectFrameMessage(u"echoSent").args[0]));
+  EXPECT_TRUE(s_.ExpectHandled(u"Echo").result);
+  // Script strings reach the host unchanged too.
+  s_.Load(kMain, u"", kUrl, u"probe('\\0\\uDC00\\uD83D\\uDE00')");
+  s_.ExpectFrameMessage(u"contextReleased");
+  s_.ExpectFrameMessage(u"contextCreated");
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
+            std::u16string(u"\0\xDC00\xD83D\xDE00", 4));
+}
+
+TEST(RendererChannelTest, ChannelClosedDuringPromptEndsWithOne) {
+  RendererSession s;
+  ASSERT_NO_FATAL_FAILURE(s.StartWithBrowser());
+  s.Load(kMain, u"", kUrl, u"prompt('wait')");
+  s.ExpectFrameMessage(u"contextCreated");
+  s.Expect<PromptMsg>();
+  s.process().CloseChannel();
+  EXPECT_EQ(s.process().WaitForExit(kWait), 1);
+}
+
+}  // namespace
+}  // namespace cefsim

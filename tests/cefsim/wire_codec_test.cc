@@ -1,0 +1,95 @@
+// The channel's messages: every kind survives a round trip, and no cut or
+// corrupted body decodes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cefsim/channel/messages.h"
+
+namespace cefsim {
+namespace {
+
+const WireValueList kValues = {std::monostate{}, true, int32_t{-7}, 2.5,
+                               std::u16string(u"a\0\xD800z", 4)};
+
+std::vector<HostToChildMessage> HostMessages() {
+  return {CreateBrowserMsg{3},
+          LoadDocumentMsg{1, u"child", u"main", u"https://x.test/",
+                          u"probe(1)", true},
+          ProcessMessageMsg{1, u"main", u"Eval", kValues},
+          PromptReplyMsg{true, u"answer"},
+          PromptReplyMsg{false, u""},
+          ExitMsg{-3},
+          PingMsg{0xFFFFFFFFu}};
+}
+
+std::vector<ChildToHostMessage> ChildMessages() {
+  return {StartedMsg{{u"--type=renderer", u"--disable-component-update"}},
+          FrameMessageMsg{1, u"main", u"probe", kValues},
+          PromptMsg{1, u"main", u"message", u"default"},
+          HandledMsg{1, u"main", u"Eval", true},
+          PongMsg{5},
+          UncaughtErrorMsg{1, u"main", u"Uncaught Error: boom"}};
+}
+
+TEST(WireCodecTest, EveryMessageRoundTrips) {
+  for (const auto& m : HostMessages()) {
+    SCOPED_TRACE(m.index());
+    auto decoded = DecodeHostToChild(Encode(m).body());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(Encode(*decoded).body(), Encode(m).body());
+  }
+  for (const auto& m : ChildMessages()) {
+    SCOPED_TRACE(m.index());
+    auto decoded = DecodeChildToHost(Encode(m).body());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(Encode(*decoded).body(), Encode(m).body());
+  }
+}
+
+TEST(WireCodecTest, ValuesKeepEveryBit) {
+  const std::u16string text(u"\0\xDFFF\xD83D\xDE00", 4);
+  ProcessMessageMsg m{1, u"f", u"n", {text, -0.0, std::nan(""), INT32_MIN}};
+  auto decoded = DecodeHostToChild(Encode(m).body());
+  ASSERT_TRUE(decoded);
+  const auto& args = std::get<ProcessMessageMsg>(*decoded).args;
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(std::get<std::u16string>(args[0]), text);
+  EXPECT_TRUE(std::signbit(std::get<double>(args[1])));
+  EXPECT_TRUE(std::isnan(std::get<double>(args[2])));
+  EXPECT_EQ(std::get<int32_t>(args[3]), INT32_MIN);
+}
+
+TEST(WireCodecTest, NoTruncatedOrExtendedBodyDecodes) {
+  auto check = [](std::vector<uint8_t> body, auto decode) {
+    for (size_t n = 0; n < body.size(); ++n) {
+      std::vector<uint8_t> cut(body.begin(), body.begin() + n);
+      EXPECT_FALSE(decode(cut)) << "prefix of " << n << " bytes decoded";
+    }
+    body.push_back(0);
+    EXPECT_FALSE(decode(body)) << "trailing byte accepted";
+  };
+  for (const auto& m : HostMessages())
+    check(Encode(m).body(), DecodeHostToChild);
+  for (const auto& m : ChildMessages())
+    check(Encode(m).body(), DecodeChildToHost);
+}
+
+TEST(WireCodecTest, GarbageIsRejected) {
+  const std::vector<std::vector<uint8_t>> bodies = {
+      {0xEE},                                  // unknown kind
+      {101, 0, 0, 0, 0},                       // Started, wrong direction
+      {4, 2, 0, 0, 0, 0},                      // PromptReply: bool is 2
+      {3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // ProcessMessage ...
+       0, 0, 0, 0, 1, 0, 0, 0, 9},             // ... value kind 9
+      {3, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},  // string count too big
+  };
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(testing::PrintToString(body));
+    EXPECT_FALSE(DecodeHostToChild(body));
+  }
+  EXPECT_FALSE(DecodeChildToHost({1, 0, 0, 0, 0}));  // CreateBrowser upstream
+}
+
+}  // namespace
+}  // namespace cefsim
