@@ -1,0 +1,283 @@
+// The result hand-off between two real processes: this test plays the host
+// with a ControlBlock of its own, hand_off_child the renderer.
+#include "evaluate/hand_off_result.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t kFill = 0xA5;
+
+std::string UniqueName(const char* what) {
+  static int serial = 0;
+  return std::string("pelk-test-") + what + "-" + std::to_string(getpid()) +
+         "-" + std::to_string(++serial);
+}
+
+// The host's ControlBlock: a shm object of |size| bytes filled with kFill.
+class HostBlock {
+ public:
+  explicit HostBlock(size_t size = ControlBlock::kSize)
+      : name_(UniqueName("control")), size_(size) {
+    const int fd = shm_open(("/" + name_).c_str(), O_RDWR | O_CREAT | O_EXCL,
+                            0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    bytes_ = static_cast<uint8_t*>(
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    close(fd);
+    std::memset(bytes_, kFill, size);
+  }
+  ~HostBlock() {
+    munmap(bytes_, size_);
+    shm_unlink(("/" + name_).c_str());
+  }
+
+  const std::string& name() const { return name_; }
+  uint8_t* bytes() { return bytes_; }
+  uint8_t State() {
+    return std::atomic_ref<uint8_t>(bytes_[0]).load(std::memory_order_acquire);
+  }
+  void Acknowledge(uint8_t value) {
+    std::atomic_ref<uint8_t>(bytes_[0]).store(value, std::memory_order_release);
+  }
+  // Waits, within |limit|, for StateReady.
+  bool WaitReady(std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto end = Clock::now() + limit;
+    while (State() != StateReady) {
+      if (Clock::now() > end)
+        return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+  uint32_t ResultLength() {
+    const uint8_t* p = bytes_ + ControlBlock::kResultLengthOffset;
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+  }
+  std::string ResultName() {
+    return reinterpret_cast<const char*>(bytes_ + ControlBlock::kResultNameOffset);
+  }
+  bool UntouchedFrom(size_t offset) {
+    for (size_t i = offset; i < size_; ++i) {
+      if (bytes_[i] != kFill)
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string name_;
+  size_t size_;
+  uint8_t* bytes_ = nullptr;
+};
+
+// The renderer side in a child process.
+class Child {
+ public:
+  Child(const std::string& control_name, const char* mode,
+        const std::string& argument) {
+    std::vector<std::string> args = {HAND_OFF_CHILD_PATH, control_name, mode,
+                                     argument};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, HAND_OFF_CHILD_PATH, nullptr, nullptr,
+                          argv.data(), environ),
+              0);
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // Exit code, or -1 when the child does not end within |limit|.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto end = Clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > end)
+        return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+std::string ExpectedResultName(pid_t pid) {
+  return ResultBlock::Name(static_cast<uint32_t>(pid));
+}
+
+bool ObjectExists(const std::string& name) {
+  struct stat status;
+  return stat(("/dev/shm/" + name).c_str(), &status) == 0;
+}
+
+// Opens the ResultBlock and reads |length| bytes of it.
+std::string ReadResult(const std::string& name, size_t length) {
+  const int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
+  if (fd < 0)
+    return "<missing>";
+  struct stat status;
+  fstat(fd, &status);
+  EXPECT_EQ(static_cast<size_t>(status.st_size), length);
+  void* view = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (view == MAP_FAILED)
+    return "<unmappable>";
+  std::string text(static_cast<const char*>(view), length);
+  munmap(view, length);
+  return text;
+}
+
+TEST(ResultBlockTest, NameIsLocalAndTheNumberInHex) {
+  EXPECT_EQ(ResultBlock::Name(0x1a2b3c), "Local\\1a2b3c");
+  EXPECT_EQ(ResultBlock::Name(0xffffffff), "Local\\ffffffff");
+  EXPECT_EQ(ResultBlock::Name(0), "Local\\0");
+}
+
+TEST(HandOffResultTest, TextArrivesAndEachAcknowledgementEndsTheWait) {
+  for (const uint8_t acknowledgement : {0, 1, 3}) {
+    SCOPED_TRACE(acknowledgement);
+    HostBlock block;
+    Child child(block.name(), "text", "caf\xC3\xA9!");
+    ASSERT_TRUE(block.WaitReady());
+    EXPECT_EQ(block.ResultLength(), 6u);
+    const std::string name = ExpectedResultName(child.pid());
+    EXPECT_EQ(block.ResultName(), name);
+    EXPECT_TRUE(block.UntouchedFrom(ControlBlock::kResultNameOffset +
+                                    name.size() + 1));
+    EXPECT_EQ(ReadResult(name, 6), "caf\xC3\xA9!");
+    block.Acknowledge(acknowledgement);
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(block.State(), acknowledgement);
+    EXPECT_FALSE(ObjectExists(name));
+  }
+}
+
+TEST(HandOffResultTest, EmptyTextWritesOnlyTheStateAndDoesNotWait) {
+  HostBlock block;
+  Child child(block.name(), "text", "");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(block.State(), StateReady);
+  EXPECT_TRUE(block.UntouchedFrom(1));
+  EXPECT_FALSE(ObjectExists(ExpectedResultName(child.pid())));
+}
+
+TEST(HandOffResultTest, UnreachableControlBlockWritesNothing) {
+  // Missing, too small to map, and a name that cannot be an object.
+  {
+    Child child(UniqueName("missing"), "text", "abc");
+    EXPECT_EQ(child.Wait(), 1);
+  }
+  {
+    HostBlock block(16);
+    Child child(block.name(), "text", "abc");
+    EXPECT_EQ(child.Wait(), 1);
+    EXPECT_TRUE(block.UntouchedFrom(0));
+    EXPECT_FALSE(ObjectExists(ExpectedResultName(child.pid())));
+  }
+  {
+    Child child("pelk/slash", "text", "abc");
+    EXPECT_EQ(child.Wait(), 1);
+  }
+}
+
+TEST(HandOffResultTest, ResultBlockNameTakenBySmallerObjectGivesNoText) {
+  HostBlock block;
+  Child child(block.name(), "taken", "more than one byte");
+  ASSERT_TRUE(block.WaitReady());
+  // No text, but the wait still happens.
+  EXPECT_TRUE(block.UntouchedFrom(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(child.Wait(std::chrono::seconds(0)), -1);
+  block.Acknowledge(0);
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_FALSE(ObjectExists(ExpectedResultName(child.pid())));
+}
+
+TEST(HandOffResultTest, TwoRequestsInARowUseOneName) {
+  HostBlock block;
+  Child child(block.name(), "repeat", "2");
+  std::string names[2];
+  for (std::string& name : names) {
+    ASSERT_TRUE(block.WaitReady());
+    name = block.ResultName();
+    EXPECT_EQ(ReadResult(name, block.ResultLength()), "xyz");
+    block.Acknowledge(0);
+  }
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(names[0], ExpectedResultName(child.pid()));
+  EXPECT_EQ(names[1], names[0]);
+}
+
+TEST(HandOffResultTest, LargeResultArrivesIntact) {
+  constexpr size_t kBytes = (64u << 20) + 7;
+  HostBlock block;
+  Child child(block.name(), "large", std::to_string(kBytes));
+  ASSERT_TRUE(block.WaitReady(std::chrono::seconds(60)));
+  ASSERT_EQ(block.ResultLength(), kBytes);
+  const std::string text = ReadResult(block.ResultName(), kBytes);
+  block.Acknowledge(0);
+  ASSERT_EQ(text.size(), kBytes);
+  bool intact = true;
+  for (size_t i = 0; i < kBytes && intact; ++i)
+    intact = text[i] == static_cast<char>('a' + i % 26);
+  EXPECT_TRUE(intact);
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(HandOffResultTest, ThousandRequestsLeaveNothingBehind) {
+  constexpr int kRequests = 1000;
+  HostBlock block;
+  // The host acknowledges every StateReady at once, from this thread.
+  Child child(block.name(), "repeat", std::to_string(kRequests));
+  for (int i = 0; i < kRequests; ++i) {
+    ASSERT_TRUE(block.WaitReady()) << i;
+    block.Acknowledge(0);
+  }
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_FALSE(ObjectExists(ExpectedResultName(child.pid())));
+}
+
+TEST(HandOffResultTest, UnacknowledgedResultIsReleasedAfterFifteenSeconds) {
+  HostBlock block;
+  const auto start = Clock::now();
+  Child child(block.name(), "text", "abc");
+  ASSERT_TRUE(block.WaitReady());
+  const std::string name = block.ResultName();
+  EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 0);
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, std::chrono::seconds(kAcknowledgeSeconds));
+  EXPECT_EQ(block.State(), StateReady);
+  EXPECT_FALSE(ObjectExists(name));
+}
+
+}  // namespace
