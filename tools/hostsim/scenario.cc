@@ -268,8 +268,16 @@ class Parser {
       return step;
     }
     if (kind == "load") {
+      // The frame is named by "frame" here, as in the other steps; "name"
+      // as in "frames" is taken too.
+      json frame = body;
+      if (frame.is_object() && frame.contains("frame")) {
+        if (frame.contains("name")) Bad(at, "both \"frame\" and \"name\"");
+        frame["name"] = frame["frame"];
+        frame.erase("frame");
+      }
       LoadStep step;
-      step.frame = ParseFrame(body, base_dir_, at);
+      step.frame = ParseFrame(frame, base_dir_, at);
       AddFrame(step.frame, at, /*may_exist=*/true);
       return step;
     }

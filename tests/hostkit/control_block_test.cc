@@ -1,0 +1,137 @@
+// The host kit's shared-memory client against a renderer-side writer in
+// another process.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "hostkit/control_block.h"
+
+extern char** environ;
+
+namespace {
+
+using hostkit::ControlBlock;
+
+bool ObjectExists(const std::string& name) {
+  const int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+pid_t StartWriter(const std::string& block, const char* mode,
+                  const std::string& text) {
+  std::string program = HOSTKIT_BLOCK_WRITER;
+  std::string mode_arg = mode;
+  char* argv[] = {program.data(), const_cast<char*>(block.c_str()),
+                  mode_arg.data(), const_cast<char*>(text.c_str()), nullptr};
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ),
+            0);
+  return pid;
+}
+
+int WaitForWriter(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WaitForReady(const ControlBlock& block) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline)
+    if (block.ReadState() == hostkit::kStateReady) return true;
+  return false;
+}
+
+TEST(ControlBlockTest, CreatesFreshZeroFilledBlocksAndRemovesThem) {
+  std::string error;
+  auto first = ControlBlock::Create(&error);
+  ASSERT_TRUE(first) << error;
+  auto second = ControlBlock::Create(&error, 16);
+  ASSERT_TRUE(second) << error;
+  EXPECT_NE(first->name(), second->name());
+  EXPECT_EQ(first->name().rfind(
+                "Local\\pelk-cb-" + std::to_string(getpid()) + "-", 0),
+            0u);
+  EXPECT_EQ(first->size(), 64u);
+  EXPECT_EQ(second->size(), 16u);
+  for (size_t i = 0; i < first->size(); ++i) EXPECT_EQ(first->data()[i], 0);
+  const std::string name = first->name();
+  EXPECT_TRUE(ObjectExists(name));
+  first.reset();
+  EXPECT_FALSE(ObjectExists(name));
+}
+
+TEST(ControlBlockTest, ReadsTheResultAcrossProcessesThenAcknowledges) {
+  const struct {
+    const char* mode;
+    std::string text;
+    uint8_t ack;
+    bool has_result;
+    bool ok;
+  } kCases[] = {
+      {"text", "caf\xC3\xA9!", 0, true, true},
+      {"text", std::string(100000, 'z'), 3, true, true},
+      {"empty", "", 0, false, true},
+      {"long", "abc", 0, true, false},
+      {"nonul", "abc", 1, false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    std::string error;
+    auto block = ControlBlock::Create(&error);
+    ASSERT_TRUE(block) << error;
+    const pid_t writer = StartWriter(block->name(), c.mode, c.text);
+    ASSERT_TRUE(WaitForReady(*block));
+    const hostkit::ResultRead read = block->ReadResult();
+    EXPECT_EQ(read.ok(), c.ok) << read.error;
+    EXPECT_EQ(read.has_result, c.has_result);
+    if (c.ok && c.has_result) {
+      EXPECT_EQ(read.length, c.text.size());
+      EXPECT_EQ(read.text, c.text);
+      EXPECT_EQ(read.block_name, "Local\\w" + std::to_string(writer));
+    }
+    block->WriteState(c.ack);
+    EXPECT_EQ(WaitForWriter(writer), c.ack);
+    if (!read.block_name.empty()) {
+      EXPECT_FALSE(ObjectExists(read.block_name));
+    }
+  }
+}
+
+TEST(ControlBlockTest, DistrustsTheResultFields) {
+  uint8_t image[64] = {};
+  image[0] = hostkit::kStateReady;
+  EXPECT_FALSE(hostkit::ParseResultFields(image, 63).ok());  // too small
+  std::memset(image + 5, 'n', 59);
+  EXPECT_FALSE(hostkit::ParseResultFields(image, 64).ok());  // no NUL
+  image[63] = 0;  // 58 characters and the NUL: the longest name
+  auto longest = hostkit::ParseResultFields(image, 64);
+  ASSERT_TRUE(longest.ok()) << longest.error;
+  EXPECT_EQ(longest.block_name, std::string(58, 'n'));
+  image[5] = 0;
+  auto none = hostkit::ParseResultFields(image, 64);
+  EXPECT_TRUE(none.ok());
+  EXPECT_FALSE(none.has_result);
+
+  // A name that no mapping has.
+  std::string error;
+  auto block = ControlBlock::Create(&error);
+  ASSERT_TRUE(block) << error;
+  std::memcpy(block->data() + 5, "Local\\absent", 13);
+  block->data()[1] = 3;
+  auto missing = block->ReadResult();
+  EXPECT_FALSE(missing.ok());
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Tables of good and bad inputs for the host's Base64 and record decoders.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hostkit/argument_record.h"
+#include "hostkit/base64_decode.h"
+
+namespace {
+
+using hostkit::ArgumentRecordResult;
+using hostkit::Base64Decode;
+using hostkit::DecodeArgumentRecord;
+using hostkit::RecordValue;
+
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(Base64DecodeTest, DecodesRfc4648Vectors) {
+  const struct {
+    const char* text;
+    const char* bytes;
+  } kCases[] = {
+      {"", ""},         {"Zg==", "f"},        {"Zm8=", "fo"},
+      {"Zm9v", "foo"},  {"Zm9vYg==", "foob"}, {"Zm9vYmE=", "fooba"},
+      {"Zm9vYmFy", "foobar"}, {"YQ==", "a"},  {"YWI=", "ab"},
+      {"YWJj", "abc"},  {"+/+/", "\xfb\xff\xbf"},
+  };
+  for (const auto& c : kCases) {
+    auto result = Base64Decode(c.text);
+    ASSERT_TRUE(result.ok()) << c.text << ": " << result.error;
+    EXPECT_EQ(result.bytes, Bytes(c.bytes)) << c.text;
+  }
+  auto header = Base64Decode("CAAAAAAAAAA=");
+  ASSERT_TRUE(header.ok());
+  EXPECT_EQ(header.bytes, (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(Base64DecodeTest, RejectsEveryMalformedForm) {
+  const std::string kBad[] = {
+      "Z",  "Zg",   "Zg=",  "Zm9vY",     // length not a multiple of 4
+      "Zg==Zg==",                        // pads before the last group
+      "=Zg=", "Z===", "====",            // pads in the first two places
+      "Zg=a",                            // data after a pad
+      "Zh==", "Zm9=",                    // non-zero pad bits
+      "Zm9v\n", "Zm 9", "Zm9-", "Zm9_",  // outside the alphabet
+      "Zm9\x80", std::string("Zm9\0", 4),
+  };
+  for (const std::string& input : kBad) {
+    auto result = Base64Decode(input);
+    EXPECT_FALSE(result.ok()) << "accepted '" << input << "'";
+    EXPECT_TRUE(result.bytes.empty()) << input;
+  }
+}
+
+std::vector<uint8_t> Hex(std::initializer_list<int> bytes) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+TEST(ArgumentRecordTest, DecodesTheWorkedExamples) {
+  // The string ab, 7, true, null and 2.5: 31 bytes, 5 arguments, 4 values.
+  auto worked = DecodeArgumentRecord(Hex(
+      {0x1F, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,
+       0x00, 0x00, 0x61, 0x62, 0x02, 0x07, 0x00, 0x00, 0x00, 0x01, 0x01,
+       0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x40}));
+  ASSERT_TRUE(worked.ok()) << worked.error;
+  EXPECT_EQ(worked.record.length, 31u);
+  EXPECT_EQ(worked.record.count, 5u);
+  EXPECT_EQ(worked.record.values,
+            (std::vector<RecordValue>{std::string("ab"), int32_t{7}, true,
+                                      2.5}));
+
+  const struct {
+    std::vector<uint8_t> bytes;
+    uint32_t count;
+    std::vector<RecordValue> values;
+  } kCases[] = {
+      {Hex({8, 0, 0, 0, 0, 0, 0, 0}), 0, {}},
+      {Hex({8, 0, 0, 0, 3, 0, 0, 0}), 3, {}},
+      {Hex({18, 0, 0, 0, 3, 0, 0, 0, 2, 1, 0, 0, 0, 2, 2, 0, 0, 0}),
+       3,
+       {int32_t{1}, int32_t{2}}},
+      {Hex({12, 0, 0, 0, 2, 0, 0, 0, 1, 1, 1, 0}), 2, {true, false}},
+      {Hex({13, 0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF}),
+       1,
+       {int32_t{-1}}},
+      {Hex({17, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}),
+       1,
+       {1.5}},
+      {Hex({13, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}), 1, {std::string()}},
+      {Hex({15, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0xC3, 0xA9}),
+       1,
+       {std::string("\xC3\xA9")}},
+      {Hex({16, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 'b'}),
+       1,
+       {std::string("a\0b", 3)}},
+  };
+  for (const auto& c : kCases) {
+    auto result = DecodeArgumentRecord(c.bytes);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.record.count, c.count);
+    EXPECT_EQ(result.record.values, c.values);
+  }
+}
+
+TEST(ArgumentRecordTest, RejectsEveryMalformedForm) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } kCases[] = {
+      {"empty", {}},
+      {"shorter than the header", Hex({7, 0, 0, 0, 0, 0, 0})},
+      {"length field too large", Hex({9, 0, 0, 0, 0, 0, 0, 0})},
+      {"length field too small", Hex({8, 0, 0, 0, 1, 0, 0, 0, 1, 1})},
+      {"length field beyond 2^31", Hex({8, 0, 0, 0x80, 0, 0, 0, 0})},
+      {"count smaller than the values", Hex({10, 0, 0, 0, 0, 0, 0, 0, 1, 1})},
+      {"count negative", Hex({8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {"unknown tag 4", Hex({10, 0, 0, 0, 1, 0, 0, 0, 4, 0})},
+      {"unknown tag 0xFF", Hex({9, 0, 0, 0, 1, 0, 0, 0, 0xFF})},
+      {"bool byte 2", Hex({10, 0, 0, 0, 1, 0, 0, 0, 1, 2})},
+      {"bool without payload", Hex({9, 0, 0, 0, 1, 0, 0, 0, 1})},
+      {"int cut short", Hex({12, 0, 0, 0, 1, 0, 0, 0, 2, 1, 0, 0})},
+      {"double cut short",
+       Hex({16, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0})},
+      {"string length cut short", Hex({11, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0})},
+      {"string past the end", Hex({14, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 'a'})},
+      {"string length near 2^32",
+       Hex({14, 0, 0, 0, 1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'a'})},
+  };
+  for (const auto& c : kCases) {
+    // A copy of exactly the record's size, so that a read past the end
+    // shows under a memory checker.
+    std::vector<uint8_t> exact(c.bytes);
+    auto result = DecodeArgumentRecord(exact.data(), exact.size());
+    EXPECT_FALSE(result.ok()) << c.what;
+  }
+}
+
+TEST(ArgumentRecordTest, EveryCutInsideAValueIsAnError) {
+  const std::vector<uint8_t> worked = Hex(
+      {0x1F, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,
+       0x00, 0x00, 0x61, 0x62, 0x02, 0x07, 0x00, 0x00, 0x00, 0x01, 0x01,
+       0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x40});
+  for (size_t n = 0; n < worked.size(); ++n) {
+    if (n == 8 || n == 15 || n == 20 || n == 22) continue;  // value ends
+    std::vector<uint8_t> cut(worked.begin(), worked.begin() + n);
+    if (n >= 4) cut[0] = static_cast<uint8_t>(n);  // a consistent length
+    EXPECT_FALSE(DecodeArgumentRecord(cut).ok()) << n << " bytes";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// hostsim as a command: bad input, failing runs, and whole runs against the
+// stand-in's test application in real processes.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;
+  std::vector<std::string> out;  // transcript lines
+  std::vector<std::string> err;
+};
+
+std::vector<std::string> Lines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class HostsimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("hostsim_test_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+    return dir_ / name;
+  }
+
+  Result Run(const std::string& arguments) {
+    const std::string command = std::string("'") + HOSTSIM + "' " + arguments +
+                                " >'" + (dir_ / "out").string() + "' 2>'" +
+                                (dir_ / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    Result result;
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = Lines(dir_ / "out");
+    result.err = Lines(dir_ / "err");
+    return result;
+  }
+
+  Result RunScenario(const std::string& scenario,
+                     const std::string& options = "") {
+    const fs::path path = Write("scenario.json", scenario);
+    return Run(std::string("--subprocess '") + TESTAPP + "' " + options + " '" +
+               path.string() + "'");
+  }
+
+  fs::path dir_;
+};
+
+// Events of a transcript as JSON; a line that nlohmann cannot hold (a lone
+// surrogate escape) stays null.
+std::vector<json> Events(const Result& result) {
+  std::vector<json> events;
+  for (const std::string& line : result.out)
+    events.push_back(json::parse(line, nullptr, /*allow_exceptions=*/false));
+  return events;
+}
+
+std::vector<json> Named(const std::vector<json>& events, const char* name) {
+  std::vector<json> out;
+  for (const json& e : events)
+    if (e.is_object() && e.value("event", "") == name) out.push_back(e);
+  return out;
+}
+
+TEST_F(HostsimTest, BadInputGivesOneLineAndExitCode2) {
+  const struct {
+    const char* what;
+    const char* scenario;  // null: the file does not exist
+    const char* in_error;
+  } kCases[] = {
+      {"missing file", nullptr, "cannot read scenario"},
+      {"malformed JSON", "{\"frames\": [", "malformed JSON"},
+      {"not an object", "[1]", "expected an object"},
+      {"unknown frame",
+       R"({"frames":[{"name":"main"}],"steps":[{"message":{"frame":"nope","name":"x"}}]})",
+       "unknown frame \"nope\""},
+      {"missing parent",
+       R"({"frames":[{"name":"main"},{"name":"c","parent":"ghost"}]})",
+       "parent frame \"ghost\""},
+      {"child before parent",
+       R"({"frames":[{"name":"c","parent":"main"},{"name":"main"}]})",
+       "parent frame \"main\""},
+      {"frame listed twice",
+       R"({"frames":[{"name":"main"},{"name":"main"}]})", "listed twice"},
+      {"unknown step", R"({"steps":[{"jump":1}]})", "unknown step \"jump\""},
+      {"bad argument kind",
+       R"({"frames":[{"name":"main"}],"steps":[{"message":{"frame":"main","name":"x","args":[{"float":1}]}}]})",
+       "unknown argument kind"},
+      {"int out of range",
+       R"({"frames":[{"name":"main"}],"steps":[{"message":{"frame":"main","name":"x","args":[{"int":3000000000}]}}]})",
+       "out of range"},
+      {"exit not last", R"({"steps":[{"exit":1},{"wait":{"ms":1}}]})",
+       "must be the last step"},
+      {"bad prompt mode", R"({"prompt":"shout"})", "prompt"},
+      {"missing script file",
+       R"({"frames":[{"name":"main","script_file":"absent.js"}]})",
+       "absent.js"},
+      {"misspelt field", R"({"frame":[]})", "unknown field \"frame\""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = c.scenario ? Write("bad.json", c.scenario)
+                                     : dir_ / "absent.json";
+    const Result result = Run("'" + path.string() + "'");
+    EXPECT_EQ(result.code, 2);
+    ASSERT_EQ(result.err.size(), 1u);
+    EXPECT_NE(result.err[0].find(c.in_error), std::string::npos)
+        << result.err[0];
+    EXPECT_TRUE(result.out.empty());
+    fs::remove(path);
+  }
+  for (const char* arguments :
+       {"", "--bogus x.json", "--timeout", "--timeout 0 x.json",
+        "--timeout abc x.json", "a.json b.json"}) {
+    SCOPED_TRACE(arguments);
+    const Result result = Run(arguments);
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err.size(), 1u);
+  }
+}
+
+TEST_F(HostsimTest, FailingRunsGiveOneLineAndExitCode1) {
+  const fs::path sleeper = Write("sleeper.sh", "#!/bin/sh\nexec sleep 5\n");
+  fs::permissions(sleeper, fs::perms::owner_all);
+  const fs::path scenario = Write("s.json", R"({"steps":[{"wait":{"ms":1}}]})");
+  const struct {
+    const char* what;
+    std::string subprocess;
+  } kCases[] = {
+      {"no such executable", (dir_ / "absent").string()},
+      {"ends at once", "/bin/true"},
+      {"never answers", sleeper.string()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Result result = Run("--timeout 0.5 --subprocess '" + c.subprocess +
+                              "' '" + scenario.string() + "'");
+    EXPECT_EQ(result.code, 1);
+    ASSERT_EQ(result.err.size(), 1u);
+  }
+}
+
+TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
+  Write("child.js", "probe(prompt('from the child'));");
+  const Result result = RunScenario(R"json({
+    "frames": [
+      {"name": "main", "url": "https://app.test/", "script":
+        "probe('a\\ud800b', NaN, -Infinity); probe(prompt('type=executeInPelkSync;data=HwAAAAUAAAAAAgAAAGFiAgcAAAABAQMAAAAAAAAEQA==')); probe(prompt('type=executeInPelkSync;data=CAAAAA'))"},
+      {"name": "child", "parent": "main", "url": "https://other.test/",
+       "script_file": "child.js"}
+    ],
+    "prompt": ["echo", {"answer": "caf\u00e9"}, {"cancel": true}],
+    "steps": [
+      {"message": {"frame": "main", "name": "Echo", "args": [
+        {"string": "s"}, {"int": -7}, {"double": 2.5}, {"bool": true},
+        {"null": null}, {"double": "Infinity"}]}},
+      {"load": {"frame": "main", "url": "https://app.test/next",
+                "script": "throw new Error('boom')"}},
+      {"exit": 7}
+    ]
+  })json");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const std::vector<json> events = Events(result);
+
+  const auto started = Named(events, "started");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_GT(started[0]["pid"].get<int>(), 0);
+  const auto& command_line = started[0]["command_line"];
+  EXPECT_EQ(command_line[0], "--type=renderer");
+  EXPECT_NE(std::find(command_line.begin(), command_line.end(),
+                      "--disable-component-update"),
+            command_line.end());
+
+  // The lone surrogate as an escape, the doubles JSON cannot hold as text.
+  bool saw_surrogate = false;
+  for (const std::string& line : result.out)
+    if (line.find(R"({"string":"a\ud800b"})") != std::string::npos &&
+        line.find(R"({"double":"NaN"})") != std::string::npos &&
+        line.find(R"({"double":"-Infinity"})") != std::string::npos)
+      saw_surrogate = true;
+  EXPECT_TRUE(saw_surrogate);
+
+  const auto prompts = Named(events, "prompt");
+  ASSERT_EQ(prompts.size(), 3u);
+  EXPECT_EQ(prompts[0]["record"],
+            json::parse(R"({"length":31,"count":5,"values":[{"string":"ab"},
+              {"int":7},{"bool":true},{"double":2.5}]})"));
+  EXPECT_EQ(prompts[0]["answer"],
+            R"([{"string":"ab"},{"int":7},{"bool":true},{"double":2.5}])");
+  EXPECT_TRUE(prompts[1].contains("error"));
+  EXPECT_FALSE(prompts[1].contains("record"));
+  EXPECT_EQ(prompts[1]["answer"], "caf\u00e9");
+  EXPECT_EQ(prompts[2]["frame"], "child");
+  EXPECT_TRUE(prompts[2]["answer"].is_null());
+
+  bool echoed = false;
+  for (const json& m : Named(events, "message"))
+    if (m["name"] == "echo")
+      echoed = m["args"] == json::parse(R"([{"string":"s"},{"int":-7},
+        {"double":2.5},{"bool":true},{"null":null},{"double":"Infinity"}])");
+  EXPECT_TRUE(echoed);
+  const auto handled = Named(events, "handled");
+  ASSERT_EQ(handled.size(), 1u);
+  EXPECT_EQ(handled[0]["name"], "Echo");
+  EXPECT_EQ(handled[0]["result"], true);
+  const auto uncaught = Named(events, "uncaught");
+  ASSERT_EQ(uncaught.size(), 1u);
+  EXPECT_EQ(uncaught[0]["message"], "Uncaught Error: boom");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), json::parse(R"({"event":"exit","code":7})"));
+}
+
+TEST_F(HostsimTest, EvaluateWithoutAHandOffEndsOnTheReply) {
+  // The test application does not answer "EvaluateJavaScript": the host's
+  // wait ends on the false reply, with the block untouched.
+  const Result result = RunScenario(R"json({
+    "frames": [{"name": "main", "url": "https://app.test/"}],
+    "steps": [
+      {"evaluate": {"frame": "main", "script": "1 + 1"}},
+      {"evaluate": {"frame": "main", "script": "2", "control_block": "Local\\none"}}
+    ]
+  })json");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto evaluations = Named(Events(result), "evaluate");
+  ASSERT_EQ(evaluations.size(), 2u);
+  EXPECT_EQ(evaluations[0]["reached"], false);
+  EXPECT_EQ(evaluations[0]["state"], 0);
+  EXPECT_TRUE(evaluations[0]["result"].is_null());
+  EXPECT_EQ(evaluations[0]["handled"], false);
+  EXPECT_EQ(evaluations[1]["control_block"], "Local\\none");
+  EXPECT_TRUE(evaluations[1]["state"].is_null());
+  EXPECT_EQ(Events(result).back(),
+            json::parse(R"({"event":"exit","code":0})"));
+}
+
+}  // namespace
