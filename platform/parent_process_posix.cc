@@ -2,8 +2,12 @@
 
 #include <errno.h>
 #include <poll.h>
-#include <sys/pidfd.h>
 #include <unistd.h>
+
+// glibc 2.36's header declares pidfd_open without C linkage for C++.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 ParentHandle OpenParentProcess() {
   ParentHandle parent;
