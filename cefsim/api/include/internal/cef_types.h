@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+// As in CEF, the platform's own header comes first, so that its renaming
+// macros (GetMessage and the like) apply alike to declarations and callers.
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 extern "C" {
 
 // Which process a message goes to or comes from.
