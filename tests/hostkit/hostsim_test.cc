@@ -257,3 +257,36 @@ TEST_F(HostsimTest, EvaluateWithoutAHandOffEndsOnTheReply) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host kit's flow against the product's hand-off, through hostsim.
+TEST_F(HostsimTest, EvaluatesThroughTheProductsHandOff) {
+  const fs::path path = Write("scenario.json", R"json({
+    "frames": [{"name": "main", "url": "https://app.test/", "script": "var seen = 0;"}],
+    "steps": [
+      {"evaluate": {"frame": "main", "script": "'caf\u00e9!'", "ack": 3}},
+      {"evaluate": {"frame": "main", "script": "undefined"}},
+      {"evaluate": {"frame": "main", "script": "seen = 1; 2", "control_block_size": 16}},
+      {"evaluate": {"frame": "main", "script": "seen = 2; 3", "control_block": "Local\\absent-block"}},
+      {"evaluate": {"frame": "main", "script": "seen"}}
+    ]
+  })json");
+  const Result result = Run(std::string("--subprocess '") + PRODUCT + "' '" +
+                            path.string() + "'");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto e = Named(Events(result), "evaluate");
+  ASSERT_EQ(e.size(), 5u);
+  EXPECT_EQ(e[0]["result"], "caf\u00e9!");
+  EXPECT_EQ(e[0]["result_length"], 6);
+  EXPECT_EQ(e[0]["acknowledged"], 3);
+  EXPECT_EQ(e[0]["handled"], true);
+  EXPECT_EQ(e[1]["state"], 2);
+  EXPECT_TRUE(e[1]["result"].is_null());
+  EXPECT_EQ(e[2]["reached"], false);
+  EXPECT_EQ(e[2]["handled"], false);
+  EXPECT_EQ(e[3]["handled"], false);
+  EXPECT_EQ(e[4]["result"], "2");  // the missing block's script still ran
+}
+
+}  // namespace
