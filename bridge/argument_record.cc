@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bridge/exact_int.h"
 #include "include/internal/cef_string_types.h"
 
 namespace {
@@ -23,13 +24,6 @@ uint8_t* Grow(ArgumentRecord& record, size_t extra) {
   const size_t old_size = record.size();
   record.resize(old_size + extra);
   return record.data() + old_size;
-}
-
-// CEF answers IsInt for 2^31 .. 2^32-1 as well and then wraps GetIntValue;
-// such a number is only exact as a double.
-bool IsExactInt(CefV8Value& value) {
-  return value.IsInt() &&
-         static_cast<double>(value.GetIntValue()) == value.GetDoubleValue();
 }
 
 bool AppendValue(ArgumentRecord& record, CefV8Value& value) {

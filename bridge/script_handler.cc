@@ -4,6 +4,7 @@
 
 #include "bridge/argument_record.h"
 #include "bridge/base64.h"
+#include "bridge/exact_int.h"
 #include "include/cef_frame.h"
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"
@@ -16,13 +17,6 @@ constexpr char kSyncFunctionName[] = "executeInPelkSync";
 constexpr char kAsyncMessageName[] = "executeInPelk";
 constexpr char kPromptPrefix[] = "prompt('type=executeInPelkSync;data=";
 constexpr char kPromptSuffix[] = "')";
-
-// See the same test in the argument record: 2^31 .. 2^32-1 answer IsInt but
-// are only exact as doubles.
-bool IsExactInt(CefV8Value& value) {
-  return value.IsInt() &&
-         static_cast<double>(value.GetIntValue()) == value.GetDoubleValue();
-}
 
 // Entry |index| of the message for one argument; kinds without an entry
 // type keep the null entry that SetSize gave.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "bridge/exact_int.h"
+
 namespace {
 
 // Large enough for every "%d" text and for "%lf" of magnitudes below 1e55.
@@ -37,15 +39,8 @@ CefString ResultText(bool evaluated,
     return CefString();
   if (value->IsBool())
     return CefString(value->GetBoolValue() ? "true" : "false");
-  if (value->IsInt()) {
-    // CEF answers IsInt for 2^31 .. 2^32-1 too, with a wrapped GetIntValue;
-    // those are written as the doubles they are.
-    const int32_t int_value = value->GetIntValue();
-    const double double_value = value->GetDoubleValue();
-    if (static_cast<double>(int_value) == double_value)
-      return CefString(FormatInt(int_value));
-    return CefString(FormatDouble(double_value));
-  }
+  if (IsExactInt(*value))
+    return CefString(FormatInt(value->GetIntValue()));
   if (value->IsDouble())
     return CefString(FormatDouble(value->GetDoubleValue()));
   return value->GetStringValue();
