@@ -155,8 +155,8 @@ std::string ExpectTextHandedOff(ControlBlock* block, HANDLE child,
   // Length and name were in place when StateReady showed.
   EXPECT_EQ(LengthAt1(ready), text.size());
   const std::string name = NameAt5(ready);
-  EXPECT_TRUE(std::regex_match(name, std::regex(R"(Local\\[1-9a-f][0-9a-f]{0,7})")))
-      << name;
+  const std::regex format(R"(Local\\[1-9a-f][0-9a-f]{0,7})");
+  EXPECT_TRUE(std::regex_match(name, format)) << name;
   std::string content;
   EXPECT_TRUE(ReadResultBlock(name, text.size(), &content)) << name;
   EXPECT_EQ(content, text);
@@ -183,7 +183,10 @@ TEST_P(AcknowledgementTest, HostsValueEndsTheWaitAndReleasesTheResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostValues, AcknowledgementTest,
-                         testing::Values(0, 1, 3));
+                         testing::Values(0, 1, 3),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "ack" + std::to_string(info.param);
+                         });
 
 TEST(HandOffTest, EmptyTextWritesOnlyTheStateByteAndDoesNotWait) {
   ControlBlock block;

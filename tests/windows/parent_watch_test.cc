@@ -23,9 +23,11 @@ constexpr DWORD kPromptlyMs = 10000;
 
 std::string Folder() { return wintest::ProgramFolderUtf8(); }
 
+// Terminate access only to clean up after a failure.
 OwnedHandle OpenForExitCode(DWORD pid) {
-  return OwnedHandle(OpenProcess(
-      SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  constexpr DWORD kAccess =
+      SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE;
+  return OwnedHandle(OpenProcess(kAccess, FALSE, pid));
 }
 
 struct WatchCase {
@@ -61,6 +63,14 @@ TEST_P(ParentKilledTest, ProductEndsWithZero) {
   OwnedHandle product = OpenForExitCode(pid);
   ASSERT_TRUE(product.valid()) << "error " << GetLastError();
 
+  if (c.startup_delay_ms > 0) {
+    // Wine cannot start a process whose creator dies while the new process
+    // is still being loaded, so wait until the product runs its own code:
+    // a second thread is the watch, started just before CEF is entered.
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (wintest::CountThreads(pid) < 2 && GetTickCount64() < deadline)
+      Sleep(5);
+  }
   parent->Kill();  // TerminateProcess: no goodbye
   ASSERT_TRUE(parent->WaitForExit(seconds(10)));
 

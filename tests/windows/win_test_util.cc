@@ -104,6 +104,20 @@ DWORD FindChildProcess(DWORD parent, DWORD milliseconds) {
   return 0;
 }
 
+int CountThreads(DWORD pid) {
+  OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  if (!snapshot.valid() || !Thread32First(snapshot.get(), &entry))
+    return 0;
+  do {
+    if (entry.th32OwnerProcessID == pid)
+      ++count;
+  } while (Thread32Next(snapshot.get(), &entry));
+  return count;
+}
+
 bool ResumeProcess(DWORD pid) {
   OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
   THREADENTRY32 entry = {};

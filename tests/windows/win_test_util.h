@@ -69,6 +69,9 @@ DWORD WaitForExitCode(HANDLE process, DWORD milliseconds, bool* ended);
 // for one to appear; 0 when none does.
 DWORD FindChildProcess(DWORD parent, DWORD milliseconds);
 
+// The number of threads that the process |pid| runs.
+int CountThreads(DWORD pid);
+
 // Resumes every thread of the process |pid| (started suspended).
 bool ResumeProcess(DWORD pid);
 
