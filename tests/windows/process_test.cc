@@ -87,6 +87,40 @@ INSTANTIATE_TEST_SUITE_P(
       return name + "_" + std::to_string(info.index);
     });
 
+// The channel's failures end the sub-process through its failure path (exit
+// code 1), never through a crash.
+struct ChannelFault {
+  const char* name;
+  const char* type;
+  std::vector<uint8_t> bytes;  // empty: the host closes its end
+};
+
+class ChannelFaultTest : public testing::TestWithParam<ChannelFault> {};
+
+TEST_P(ChannelFaultTest, EndsTheSubProcessCleanly) {
+  const ChannelFault& c = GetParam();
+  auto child = Start(ProductPath(), {std::string("--type=") + c.type});
+  ASSERT_TRUE(child);
+  ASSERT_FALSE(StartedCommandLine(child.get()).empty());
+  if (!c.bytes.empty())
+    ASSERT_TRUE(child->SendRawBytes(c.bytes.data(), c.bytes.size()));
+  if (c.bytes.empty() || c.bytes[0] == 9)
+    child->CloseChannel();
+  EXPECT_EQ(child->WaitForExit(seconds(20)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ChannelFaultTest,
+    testing::Values(
+        ChannelFault{"RendererClosed", "renderer", {}},
+        ChannelFault{"RendererEmptyFrame", "renderer", {0, 0, 0, 0}},
+        ChannelFault{"GpuUnknownKind", "gpu-process", {1, 0, 0, 0, 0xEE}},
+        // A frame cut short: the host's end closes in the middle of it.
+        ChannelFault{"RendererCutShort", "renderer", {9, 0, 0, 0, 5}}),
+    [](const testing::TestParamInfo<ChannelFault>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST(ProductTest, WithoutATypeSwitchExitsWithMinusOne) {
   auto child = Start(ProductPath(), {});
   ASSERT_TRUE(child);
