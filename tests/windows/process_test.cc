@@ -102,8 +102,9 @@ TEST_P(ChannelFaultTest, EndsTheSubProcessCleanly) {
   auto child = Start(ProductPath(), {std::string("--type=") + c.type});
   ASSERT_TRUE(child);
   ASSERT_FALSE(StartedCommandLine(child.get()).empty());
-  if (!c.bytes.empty())
+  if (!c.bytes.empty()) {
     ASSERT_TRUE(child->SendRawBytes(c.bytes.data(), c.bytes.size()));
+  }
   if (c.bytes.empty() || c.bytes[0] == 9)
     child->CloseChannel();
   EXPECT_EQ(child->WaitForExit(seconds(20)), 1);
