@@ -1,4 +1,5 @@
 #include "bridge/base64.h"
+#include "hostkit/base64_decode.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -39,8 +40,8 @@ TEST(Base64EncodeTest, OverflowingLengthGivesEmptyText) {
   EXPECT_EQ(Base64Encode(&byte, SIZE_MAX), "");
 }
 
-// Every length from 0 to 600, random bytes, checked against OpenSSL's
-// decoder and the length rule.
+// Every length from 0 to 600, random bytes, checked against the length rule
+// and two independent decoders: OpenSSL's and the host kit's strict one.
 TEST(Base64EncodeTest, RoundTripsThroughAnIndependentDecoder) {
   std::mt19937 random(12345);
   for (size_t n = 0; n <= 600; ++n) {
@@ -67,6 +68,10 @@ TEST(Base64EncodeTest, RoundTripsThroughAnIndependentDecoder) {
     ASSERT_EQ(static_cast<size_t>(length) - pad, n);
     decoded.resize(n);
     ASSERT_EQ(decoded, input) << n;
+
+    const hostkit::Base64Result strict = hostkit::Base64Decode(text);
+    ASSERT_TRUE(strict.ok()) << n << ": " << strict.error;
+    ASSERT_EQ(strict.bytes, input) << n;
   }
 }
 
