@@ -159,84 +159,78 @@ v8::Local<v8::Object> V8ValueImpl::Object(v8::Isolate* isolate) {
   return handle_.Get(isolate).As<v8::Object>();
 }
 
-bool V8ValueImpl::HasValue(const CefString& key) {
+template <typename Result, typename Use>
+Result V8ValueImpl::WithObject(Result fallback, Use use) {
   v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
   if (!isolate)
-    return false;
+    return fallback;
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = WorkContext(isolate);
   v8::Local<v8::Object> object = Object(isolate);
   if (context.IsEmpty() || object.IsEmpty())
-    return false;
+    return fallback;
   v8::Context::Scope context_scope(context);
   v8::TryCatch try_catch(isolate);
-  return object->Has(context, ToV8String(isolate, key.ToString16()))
-      .FromMaybe(false);
+  return use(isolate, context, object);
+}
+
+bool V8ValueImpl::HasValue(const CefString& key) {
+  return WithObject(false, [&](v8::Isolate* isolate,
+                               v8::Local<v8::Context> context,
+                               v8::Local<v8::Object> object) {
+    return object->Has(context, ToV8String(isolate, key.ToString16()))
+        .FromMaybe(false);
+  });
 }
 
 bool V8ValueImpl::DeleteValue(const CefString& key) {
-  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
-  if (!isolate)
-    return false;
-  v8::HandleScope scope(isolate);
-  v8::Local<v8::Context> context = WorkContext(isolate);
-  v8::Local<v8::Object> object = Object(isolate);
-  if (context.IsEmpty() || object.IsEmpty())
-    return false;
-  v8::Context::Scope context_scope(context);
-  v8::TryCatch try_catch(isolate);
-  return object->Delete(context, ToV8String(isolate, key.ToString16()))
-      .FromMaybe(false);
+  return WithObject(false, [&](v8::Isolate* isolate,
+                               v8::Local<v8::Context> context,
+                               v8::Local<v8::Object> object) {
+    return object->Delete(context, ToV8String(isolate, key.ToString16()))
+        .FromMaybe(false);
+  });
 }
 
 CefRefPtr<CefV8Value> V8ValueImpl::GetValue(const CefString& key) {
-  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
-  if (!isolate)
-    return nullptr;
-  v8::HandleScope scope(isolate);
-  v8::Local<v8::Context> context = WorkContext(isolate);
-  v8::Local<v8::Object> object = Object(isolate);
-  if (context.IsEmpty() || object.IsEmpty())
-    return nullptr;
-  v8::Context::Scope context_scope(context);
-  v8::TryCatch try_catch(isolate);
-  v8::Local<v8::Value> value;
-  if (!object->Get(context, ToV8String(isolate, key.ToString16()))
-           .ToLocal(&value))
-    return nullptr;
-  return Wrap(isolate, value, V8ContextImpl::FromV8(context));
+  return WithObject(
+      CefRefPtr<CefV8Value>(),
+      [&](v8::Isolate* isolate, v8::Local<v8::Context> context,
+          v8::Local<v8::Object> object) -> CefRefPtr<CefV8Value> {
+        v8::Local<v8::Value> value;
+        if (!object->Get(context, ToV8String(isolate, key.ToString16()))
+                 .ToLocal(&value))
+          return nullptr;
+        return Wrap(isolate, value, V8ContextImpl::FromV8(context));
+      });
 }
 
 bool V8ValueImpl::SetValue(const CefString& key,
                            CefRefPtr<CefV8Value> value,
                            PropertyAttribute attribute) {
-  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
   V8ValueImpl* new_value = Impl(value);
-  if (!isolate || !new_value)
+  if (!new_value)
     return false;
-  v8::HandleScope scope(isolate);
-  v8::Local<v8::Context> context = WorkContext(isolate);
-  v8::Local<v8::Object> object = Object(isolate);
-  if (context.IsEmpty() || object.IsEmpty())
-    return false;
-  v8::Context::Scope context_scope(context);
-  v8::TryCatch try_catch(isolate);
-  v8::Local<v8::String> name = ToV8String(isolate, key.ToString16());
-  if (attribute == V8_PROPERTY_ATTRIBUTE_NONE) {
-    return object->Set(context, name, new_value->ToV8(isolate))
+  return WithObject(false, [&](v8::Isolate* isolate,
+                               v8::Local<v8::Context> context,
+                               v8::Local<v8::Object> object) {
+    v8::Local<v8::String> name = ToV8String(isolate, key.ToString16());
+    if (attribute == V8_PROPERTY_ATTRIBUTE_NONE) {
+      return object->Set(context, name, new_value->ToV8(isolate))
+          .FromMaybe(false);
+    }
+    int attributes = v8::None;
+    if (attribute & V8_PROPERTY_ATTRIBUTE_READONLY)
+      attributes |= v8::ReadOnly;
+    if (attribute & V8_PROPERTY_ATTRIBUTE_DONTENUM)
+      attributes |= v8::DontEnum;
+    if (attribute & V8_PROPERTY_ATTRIBUTE_DONTDELETE)
+      attributes |= v8::DontDelete;
+    return object
+        ->DefineOwnProperty(context, name, new_value->ToV8(isolate),
+                            static_cast<v8::PropertyAttribute>(attributes))
         .FromMaybe(false);
-  }
-  int attributes = v8::None;
-  if (attribute & V8_PROPERTY_ATTRIBUTE_READONLY)
-    attributes |= v8::ReadOnly;
-  if (attribute & V8_PROPERTY_ATTRIBUTE_DONTENUM)
-    attributes |= v8::DontEnum;
-  if (attribute & V8_PROPERTY_ATTRIBUTE_DONTDELETE)
-    attributes |= v8::DontDelete;
-  return object
-      ->DefineOwnProperty(context, name, new_value->ToV8(isolate),
-                          static_cast<v8::PropertyAttribute>(attributes))
-      .FromMaybe(false);
+  });
 }
 
 int V8ValueImpl::GetArrayLength() {

@@ -79,6 +79,10 @@ class V8ValueImpl : public CefV8Value {
   // value's own. Empty when there is none.
   v8::Local<v8::Context> WorkContext(v8::Isolate* isolate);
   v8::Local<v8::Object> Object(v8::Isolate* isolate);
+  // Calls |use|(isolate, context, object) inside the object's context under
+  // a TryCatch; |fallback| when this is no usable object.
+  template <typename Result, typename Use>
+  Result WithObject(Result fallback, Use use);
 
   Kind kind_;
   bool bool_ = false;
