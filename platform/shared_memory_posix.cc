@@ -56,10 +56,19 @@ bool CreateSharedMemory(const char* name, size_t size, SharedMemory* memory) {
     }
   } else if (errno == EEXIST) {
     // As with a named file mapping, an existing object is taken as it is,
-    // without resizing it; mapping it may then fail for want of size.
+    // without resizing it; mapping it may then fail for want of size. But
+    // POSIX names are shared by every user of the machine, unlike a
+    // session's Local\ namespace: an object that another user made, or that
+    // others may read, could have been planted to catch the text.
     fd = shm_open(object_name.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0)
       return false;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || status.st_uid != geteuid() ||
+        (status.st_mode & 077) != 0) {
+      close(fd);
+      return false;
+    }
   } else {
     return false;
   }

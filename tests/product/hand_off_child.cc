@@ -4,12 +4,16 @@
 //   hand_off_child NAME large BYTES     one hand-off of BYTES letters
 //   hand_off_child NAME taken UTF8      as "text", after making an object of
 //                                       1 byte under its ResultBlock name
+//   hand_off_child NAME exposed UTF8    as "text", after making an object big
+//                                       enough under its ResultBlock name that
+//                                       other users may read
 //   hand_off_child NAME repeat COUNT    COUNT hand-offs of "xyz"; exit 0 when
 //                                       all returned true and no descriptor,
 //                                       mapping or shm object was left
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,6 +71,18 @@ int main(int argc, char** argv) {
       return 3;
     close(fd);
     return HandOffResult(name, CefString(std::string(argv[3]))) ? 0 : 1;
+  }
+  if (mode == "exposed") {
+    const std::string object =
+        "/" + ResultBlock::Name(static_cast<uint32_t>(getpid()));
+    const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    // shm_open applies the umask; the mode must really let others read.
+    if (fd < 0 || fchmod(fd, 0644) != 0 || ftruncate(fd, 4096) != 0)
+      return 3;
+    close(fd);
+    const bool handed_off = HandOffResult(name, CefString(std::string(argv[3])));
+    shm_unlink(object.c_str());
+    return handed_off ? 0 : 1;
   }
   if (mode == "repeat") {
     const int count = std::atoi(argv[3]);

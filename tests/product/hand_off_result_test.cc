@@ -223,6 +223,16 @@ TEST(HandOffResultTest, ResultBlockNameTakenBySmallerObjectGivesNoText) {
   EXPECT_FALSE(ObjectExists(ExpectedResultName(child.pid())));
 }
 
+// A ResultBlock name taken by an object that others may read is not used:
+// the text must not land where another user can see it. No text, no wait.
+TEST(HandOffResultTest, ResultBlockNameTakenByExposedObjectGivesNoTextAndNoWait) {
+  HostBlock block;
+  Child child(block.name(), "exposed", "secret");
+  ASSERT_TRUE(block.WaitReady());
+  EXPECT_TRUE(block.UntouchedFrom(1));
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST(HandOffResultTest, TwoRequestsInARowUseOneName) {
   HostBlock block;
   Child child(block.name(), "repeat", "2");
