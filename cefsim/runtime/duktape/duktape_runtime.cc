@@ -71,13 +71,16 @@ duk_context* DuktapeRuntime::WorkThread() {
 
 bool DuktapeRuntime::IsSuspended(duk_context* thread) {
   const auto& activations = Activations();
-  bool innermost = true;
+  duk_context* innermost = nullptr;
   for (auto it = activations.rbegin(); it != activations.rend(); ++it) {
     if (!it->thread)
       continue;
-    if (it->thread == thread && !innermost)
+    if (!innermost)
+      innermost = it->thread;
+    if (innermost == thread)
+      return false;
+    if (it->thread == thread)
       return true;
-    innermost = false;
   }
   return false;
 }
