@@ -2,57 +2,17 @@
 // engine: hostsim's simulator, in this process, drives the product's .exe
 // through scenarios, as the Linux tests do with V8. Cases that share a
 // document run in one scenario, to keep the number of Wine processes low.
-#include <chrono>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/windows/win_test_util.h"
-#include "tools/hostsim/host_simulator.h"
-#include "tools/hostsim/scenario.h"
+#include "tests/windows/hostsim_session.h"
 
 namespace {
 
-using nlohmann::json;
-
-struct Transcript {
-  int run = -1;  // the simulator's result
-  std::string error;
-  std::vector<json> events;
-
-  std::vector<json> Of(const std::string& kind) const {
-    std::vector<json> found;
-    for (const json& e : events) {
-      if (e.value("event", "") == kind)
-        found.push_back(e);
-    }
-    return found;
-  }
-};
-
-Transcript RunHostsim(const json& scenario) {
-  Transcript t;
-  hostsim::Scenario parsed;
-  if (!hostsim::ParseScenario(scenario.dump(), ".", &parsed, &t.error)) {
-    ADD_FAILURE() << "bad scenario: " << t.error;
-    return t;
-  }
-  hostsim::RunOptions options;
-  options.subprocess = wintest::ProgramFolderUtf8() + "pelk_subprocess.exe";
-  options.timeout = std::chrono::seconds(30);
-  std::ostringstream out;
-  hostsim::HostSimulator simulator(parsed, options, &out);
-  t.run = simulator.Run(&t.error);
-  std::istringstream lines(out.str());
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty())
-      t.events.push_back(json::parse(line));
-  }
-  EXPECT_EQ(t.run, hostsim::kRunFinished) << t.error;
-  return t;
-}
+using wintest::json;
+using wintest::RunHostsim;
+using wintest::Transcript;
 
 json Frame(const std::string& name, const std::string& script,
            const std::string& parent = "") {
