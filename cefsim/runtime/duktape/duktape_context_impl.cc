@@ -122,8 +122,7 @@ void DuktapeContextImpl::Invalidate() {
   for (uint32_t function : functions_)
     LiveFunctions().erase(function);
   functions_.clear();
-  if (duk_context* heap = DuktapeRuntime::HeapIfStarted()) {
-    (void)heap;
+  if (DuktapeRuntime::HeapIfStarted()) {
     bool running = false;
     for (const auto& activation : DuktapeRuntime::Activations())
       running = running || activation.thread == thread_;
