@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cefsim/host/windows_command_line.h"
+
 namespace wintest {
 
 // The folder of the running program, with a trailing backslash; the product
@@ -17,11 +19,8 @@ std::wstring ProgramFolder();
 // The same as UTF-8, for cefsim::SubProcess.
 std::string ProgramFolderUtf8();
 
-std::wstring Widen(const std::string& utf8);
-
-// One argument quoted for CommandLineToArgvW, with a leading space unless
-// |line| is empty.
-void AppendQuoted(const std::wstring& arg, std::wstring* line);
+using cefsim::AppendQuoted;
+using cefsim::Widen;
 
 class OwnedHandle {
  public:
