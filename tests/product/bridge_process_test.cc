@@ -5,18 +5,11 @@
 #include <string>
 
 #include "tests/product/hostsim_run.h"
+#include "tests/scenarios/script_cases.h"
 
 namespace {
 
-json Frame(const std::string& name, const std::string& script,
-           const std::string& parent = "") {
-  json frame = {{"name", name},
-                {"url", "https://" + name + ".test/"},
-                {"script", script}};
-  if (!parent.empty())
-    frame["parent"] = parent;
-  return frame;
-}
+using script_cases::Frame;
 
 // Runs |script| in a main frame and answers prompts with |prompt|.
 Transcript RunMain(const std::string& script, json prompt = "echo",
@@ -27,28 +20,13 @@ Transcript RunMain(const std::string& script, json prompt = "echo",
 }
 
 TEST(ExecuteInPelkTest, EachArgumentGetsItsEntry) {
-  const struct {
-    const char* call;
-    json args;
-  } cases[] = {
-      {"executeInPelk()", json::array()},
-      {"executeInPelk(true, 7, 2.5, 's')",
-       {{{"bool", true}}, {{"int", 7}}, {{"double", 2.5}}, {{"string", "s"}}}},
-      {"executeInPelk('s', {}, 7)",
-       {{{"string", "s"}}, {{"null", nullptr}}, {{"int", 7}}}},
-      {"executeInPelk(null, undefined, [], function() {})",
-       {{{"null", nullptr}}, {{"null", nullptr}}, {{"null", nullptr}},
-        {{"null", nullptr}}}},
-      {"executeInPelk(3000000000, -1)",
-       {{{"double", 3000000000.0}}, {{"int", -1}}}},
-      {"executeInPelk(executeInPelk(1) === undefined)", {{{"bool", true}}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.call);
-    const Transcript t = RunMain(c.call);
+  for (const auto& c : script_cases::kEntryCases) {
+    SCOPED_TRACE(c.arguments);
+    const Transcript t =
+        RunMain(std::string("executeInPelk(") + c.arguments + ")");
     EXPECT_EQ(t.hostsim_exit, 0);
     const std::vector<json> messages = t.Of("message");
-    ASSERT_FALSE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u + c.own_messages);
     EXPECT_EQ(messages.back()["name"], "executeInPelk");
     EXPECT_EQ(messages.back()["frame"], "main");
     EXPECT_EQ(messages.back()["args"], c.args);
@@ -56,49 +34,15 @@ TEST(ExecuteInPelkTest, EachArgumentGetsItsEntry) {
 }
 
 TEST(ExecuteInPelkTest, ChildFrameCallsArriveFromTheMainFrame) {
-  const Transcript t = RunHostsim(
-      {{"frames",
-        {Frame("main", ""), Frame("child", "executeInPelk('c')", "main")}}});
-  const std::vector<json> messages = t.Of("message");
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0]["frame"], "main");
-  EXPECT_EQ(messages[0]["args"], json::array({{{"string", "c"}}}));
+  const auto& c = script_cases::kChildFrameCall;
+  EXPECT_EQ(script_cases::FramesAndArgs(RunHostsim(c.scenario).Of("message")),
+            c.messages);
 }
 
 TEST(ExecuteInPelkTest, EveryDocumentGetsFreshOrdinaryProperties) {
-  const Transcript t = RunHostsim(
-      {{"frames",
-        {Frame("main",
-               "var send = executeInPelk;"
-               "executeInPelk = 1;"
-               "var replaced = executeInPelk === 1;"
-               "var deleted = delete executeInPelkSync;"
-               "send(replaced, deleted, typeof executeInPelkSync);")}},
-       {"steps",
-        {{{"load",
-           {{"frame", "main"},
-            {"url", "https://main.test/next"},
-            {"script",
-             "executeInPelk(typeof executeInPelk, typeof executeInPelkSync)"}}}}}}});
-  const std::vector<json> messages = t.Of("message");
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0]["args"],
-            json::array({{{"bool", true}}, {{"bool", true}},
-                         {{"string", "undefined"}}}));
-  EXPECT_EQ(messages[1]["args"],
-            json::array({{{"string", "function"}}, {{"string", "function"}}}));
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    if (!hex.empty())
-      hex += ' ';
-    hex += digits[b >> 4];
-    hex += digits[b & 15];
-  }
-  return hex;
+  const auto& c = script_cases::kFreshDocuments;
+  EXPECT_EQ(script_cases::FramesAndArgs(RunHostsim(c.scenario).Of("message")),
+            c.messages);
 }
 
 // The record bytes carried by a prompt text, decoded by OpenSSL.
@@ -121,71 +65,32 @@ std::string RecordOf(const std::string& prompt_text) {
 }
 
 TEST(ExecuteInPelkSyncTest, PromptCarriesTheExactRecord) {
-  const struct {
-    const char* arguments;
-    const char* record;
-  } cases[] = {
-      {"", "08 00 00 00 00 00 00 00"},
-      {"null, undefined, {}", "08 00 00 00 03 00 00 00"},
-      {"'ab', 7, true, null, 2.5",
-       "1F 00 00 00 05 00 00 00 00 02 00 00 00 61 62 02 07 00 00 00 01 01 03 "
-       "00 00 00 00 00 00 04 40"},
-      {"'ab', 7",
-       "14 00 00 00 02 00 00 00 00 02 00 00 00 61 62 02 07 00 00 00"},
-      {"'\\u00e9'", "0F 00 00 00 01 00 00 00 00 02 00 00 00 C3 A9"},
-      {"'a\\u0000b'", "10 00 00 00 01 00 00 00 00 03 00 00 00 61 00 62"},
-      {"'\\ud800'", "10 00 00 00 01 00 00 00 00 03 00 00 00 EF BF BD"},
-      {"-1, 1.5",
-       "16 00 00 00 02 00 00 00 02 FF FF FF FF 03 00 00 00 00 00 00 F8 3F"},
-      {"3000000000", "11 00 00 00 01 00 00 00 03 00 00 00 C0 0B 5A E6 41"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : script_cases::kRecordCases) {
     SCOPED_TRACE(c.arguments);
     const Transcript t = RunMain(std::string("executeInPelk(executeInPelkSync(") +
                                  c.arguments + "))");
     const std::vector<json> prompts = t.Of("prompt");
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0]["frame"], "main");
-    EXPECT_EQ(Hex(RecordOf(prompts[0]["text"])), c.record);
+    EXPECT_EQ(script_cases::Hex(RecordOf(prompts[0]["text"])), c.record);
+    EXPECT_EQ(prompts[0]["record"]["length"], script_cases::RecordLength(c));
+    if (c.text) {
+      EXPECT_EQ(prompts[0]["text"], c.text);
+    }
     // The echoed answer is what the call returned.
     const std::vector<json> messages = t.Of("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]["args"][0]["string"], prompts[0]["answer"]);
   }
-  // The overview's example: 20 bytes, 28 characters.
-  const Transcript t = RunMain("executeInPelkSync('ab', 7)");
-  ASSERT_EQ(t.Of("prompt").size(), 1u);
-  EXPECT_EQ(t.Of("prompt")[0]["text"],
-            "type=executeInPelkSync;data=FAAAAAIAAAAAAgAAAGFiAgcAAAA=");
 }
 
 TEST(ExecuteInPelkSyncTest, ReturnsWhatThePromptGives) {
-  const struct {
-    const char* what;
-    json prompt;
-    json frames;
-    json returned;  // what the page sends on with executeInPelk
-  } cases[] = {
-      {"answered", json::parse(R"({"answer": "host says"})"),
-       {Frame("main", "executeInPelk(executeInPelkSync(1))")},
-       {{{"string", "host says"}}}},
-      {"cancelled", json::parse(R"({"cancel": true})"),
-       {Frame("main", "executeInPelk(executeInPelkSync(1) === null)")},
-       {{{"bool", true}}}},
-      {"page's own prompt", json::parse(R"({"answer": "host"})"),
-       {Frame("main",
-              "prompt = function(t) { executeInPelk('mine', t);"
-              " return 'own'; };"
-              "executeInPelk(executeInPelkSync(7))")},
-       {{{"string", "own"}}}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : script_cases::kPromptCases) {
     SCOPED_TRACE(c.what);
-    const Transcript t =
-        RunHostsim({{"frames", c.frames}, {"prompt", c.prompt}});
+    const Transcript t = RunMain(c.script, c.prompt);
     const std::vector<json> messages = t.Of("message");
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back()["args"], c.returned);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["args"], c.returned);
   }
   // The page's prompt got the prompt text, and the host saw no dialog.
   const Transcript t = RunHostsim(

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/product/hostsim_run.h"
+#include "tests/scenarios/script_cases.h"
 
 namespace {
 
@@ -21,29 +22,7 @@ Transcript RunSteps(json steps, json main_extra = json::object()) {
 }
 
 TEST(EvaluateTest, OutcomesBecomeText) {
-  const struct {
-    const char* script;
-    json result;
-  } cases[] = {
-      {"1 + 1", "2"},
-      {"-1", "-1"},
-      {"0.1 + 0.2", "0.300000"},
-      {"false", "false"},
-      {"'abc'", "abc"},
-      {"'caf\\u00e9!'", "caf\u00e9!"},
-      {"3000000000", "3000000000.000000"},
-      {"1e300",
-       "1000000000000000052504760255204420248704468581108159154915854115511802"
-       "4579889081957863713750804478640437044438328838781769425232353604305756"
-       "4479218478670698284838720092657580373783023379478809005936895323497079"
-       "9945081119038967640880074652742780142494579258788820056842838115669472"
-       "196386865459400540160.000000"},
-      {"throw new Error('boom')", "Uncaught Error: boom"},
-      {"'Uncaught Error: boom'", "Uncaught Error: boom"},
-      {"undefined", nullptr},
-      {"({})", nullptr},
-      {"", nullptr},
-  };
+  const auto& cases = script_cases::kOutcomeCases;
   json steps = json::array();
   for (const auto& c : cases)
     steps.push_back(Evaluate(c.script));
@@ -61,27 +40,16 @@ TEST(EvaluateTest, OutcomesBecomeText) {
 }
 
 TEST(EvaluateTest, MalformedRequestsRunNothing) {
-  const json touch = {{"string", "touched = 1"}};
-  const json name_only = {{"string", "pelk-unused"}};
-  const struct {
-    const char* what;
-    const char* name;
-    json args;
-  } cases[] = {
-      {"letter case", "evaluatejavascript", {name_only, touch}},
-      {"one entry", "EvaluateJavaScript", {touch}},
-      {"three entries", "EvaluateJavaScript", {name_only, touch, touch}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : script_cases::kMalformedCases) {
     SCOPED_TRACE(c.what);
     const Transcript t = RunSteps(
         {{{"message", {{"frame", "main"}, {"name", c.name}, {"args", c.args}}}},
-         Evaluate("typeof touched")});
+         Evaluate(script_cases::kUntouchedProbe)});
     const std::vector<json> handled = t.Of("handled");
     ASSERT_EQ(handled.size(), 2u);
     EXPECT_EQ(handled[0]["result"], false);
     ASSERT_EQ(t.Of("evaluate").size(), 1u);
-    EXPECT_EQ(t.Of("evaluate")[0]["result"], "undefined");
+    EXPECT_EQ(t.Of("evaluate")[0]["result"], script_cases::kUntouchedResult);
   }
 }
 
