@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/scenarios/script_cases.h"
 #include "tests/windows/hostsim_session.h"
 
 namespace {
@@ -14,105 +15,41 @@ using wintest::json;
 using wintest::RunHostsim;
 using wintest::Transcript;
 
-json Frame(const std::string& name, const std::string& script,
-           const std::string& parent = "") {
-  json frame = {{"name", name},
-                {"url", "https://" + name + ".test/"},
-                {"script", script}};
-  if (!parent.empty())
-    frame["parent"] = parent;
-  return frame;
-}
+using script_cases::Frame;
 
 TEST(WindowsScriptTest, ExecuteInPelkGivesEachArgumentItsEntry) {
-  const json null_entry = {{"null", nullptr}};
-  const struct {
-    const char* arguments;
-    json args;
-  } cases[] = {
-      {"", json::array()},
-      {"true, 7, 2.5, 's'",
-       {{{"bool", true}}, {{"int", 7}}, {{"double", 2.5}}, {{"string", "s"}}}},
-      {"null, undefined, [], function() {}, {}",
-       {null_entry, null_entry, null_entry, null_entry, null_entry}},
-      // Objects, whatever they wrap, and symbols have no entry type.
-      {"new Boolean(true), new Date(0), Symbol('s')",
-       {null_entry, null_entry, null_entry}},
-      {"3000000000, -1, 2147483647, -2147483648, 2147483648",
-       {{{"double", 3000000000.0}}, {{"int", -1}}, {{"int", 2147483647}},
-        {{"int", -2147483648}}, {{"double", 2147483648.0}}}},
-      {"6 / 3, 0.1 + 0.2, NaN, 1 / 0",
-       {{{"int", 2}}, {{"double", 0.1 + 0.2}}, {{"double", "NaN"}},
-        {{"double", "Infinity"}}}},
-      {"'h\\u00e9', 'a\\u0000b', '\\ud83d\\ude00', '\xF0\x9F\x98\x80'",
-       {{{"string", "h\u00e9"}}, {{"string", std::string("a\0b", 3)}},
-        {{"string", "\xF0\x9F\x98\x80"}}, {{"string", "\xF0\x9F\x98\x80"}}}},
-      {"executeInPelk() === undefined", {{{"bool", true}}}},
-  };
+  const auto& cases = script_cases::kEntryCases;
   std::string script;
-  for (const auto& c : cases)
+  size_t expected = 0;
+  for (const auto& c : cases) {
     script += std::string("executeInPelk(") + c.arguments + ");\n";
+    expected += 1 + c.own_messages;
+  }
   const Transcript t = RunHostsim({{"frames", {Frame("main", script)}}});
-  // The call inside the last case sends a message of its own first.
   const std::vector<json> messages = t.Of("message");
-  ASSERT_EQ(messages.size(), std::size(cases) + 1);
-  for (size_t i = 0, m = 0; i < std::size(cases); ++i, ++m) {
-    SCOPED_TRACE(cases[i].arguments);
-    if (i + 1 == std::size(cases))
-      ++m;
+  ASSERT_EQ(messages.size(), expected);
+  size_t m = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    // Calls inside the arguments send their messages first.
+    m += c.own_messages;
     EXPECT_EQ(messages[m]["name"], "executeInPelk");
     EXPECT_EQ(messages[m]["frame"], "main");
-    EXPECT_EQ(messages[m]["args"], cases[i].args);
+    EXPECT_EQ(messages[m]["args"], c.args);
+    ++m;
   }
 }
 
 TEST(WindowsScriptTest, ChildFrameCallsArriveFromTheMainFrame) {
-  const Transcript t = RunHostsim(
-      {{"frames",
-        {Frame("main", ""), Frame("child", "executeInPelk('c')", "main")}}});
-  const std::vector<json> messages = t.Of("message");
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0]["frame"], "main");
-  EXPECT_EQ(messages[0]["args"], json::array({{{"string", "c"}}}));
+  const auto& c = script_cases::kChildFrameCall;
+  EXPECT_EQ(script_cases::FramesAndArgs(RunHostsim(c.scenario).Of("message")),
+            c.messages);
 }
 
 TEST(WindowsScriptTest, EveryDocumentGetsFreshOrdinaryProperties) {
-  const Transcript t = RunHostsim(
-      {{"frames",
-        {Frame("main",
-               "var send = executeInPelk;"
-               "executeInPelk = 1;"
-               "var replaced = executeInPelk === 1;"
-               "var deleted = delete executeInPelkSync;"
-               "Math.mark = 1;"
-               "send(replaced, deleted, typeof executeInPelkSync);")}},
-       {"steps",
-        {{{"load",
-           {{"frame", "main"},
-            {"url", "https://main.test/next"},
-            {"script",
-             "executeInPelk(typeof executeInPelk, typeof executeInPelkSync,"
-             " typeof send, typeof Math.mark)"}}}}}}});
-  const std::vector<json> messages = t.Of("message");
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0]["args"],
-            json::array({{{"bool", true}}, {{"bool", true}},
-                         {{"string", "undefined"}}}));
-  EXPECT_EQ(messages[1]["args"],
-            json::array({{{"string", "function"}}, {{"string", "function"}},
-                         {{"string", "undefined"}}, {{"string", "undefined"}}}));
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    if (!hex.empty())
-      hex += ' ';
-    hex += digits[b >> 4];
-    hex += digits[b & 15];
-  }
-  return hex;
+  const auto& c = script_cases::kFreshDocuments;
+  EXPECT_EQ(script_cases::FramesAndArgs(RunHostsim(c.scenario).Of("message")),
+            c.messages);
 }
 
 // The record bytes of a prompt text, by a decoder written for the test.
@@ -142,27 +79,14 @@ std::string RecordOf(const std::string& prompt_text) {
 }
 
 TEST(WindowsScriptTest, ExecuteInPelkSyncPromptsWithTheExactRecord) {
-  const struct {
-    const char* arguments;
-    const char* record;
-  } cases[] = {
-      {"", "08 00 00 00 00 00 00 00"},
-      {"'ab', 7", "14 00 00 00 02 00 00 00 00 02 00 00 00 61 62 02 07 00 00 00"},
-      {"'ab', 7, true, null, 2.5",
-       "1F 00 00 00 05 00 00 00 00 02 00 00 00 61 62 02 07 00 00 00 01 01 03 "
-       "00 00 00 00 00 00 04 40"},
-      {"'\\u00e9'", "0F 00 00 00 01 00 00 00 00 02 00 00 00 C3 A9"},
-      {"'a\\u0000b'", "10 00 00 00 01 00 00 00 00 03 00 00 00 61 00 62"},
-      {"'\\ud800'", "10 00 00 00 01 00 00 00 00 03 00 00 00 EF BF BD"},
-      {"3000000000", "11 00 00 00 01 00 00 00 03 00 00 00 C0 0B 5A E6 41"},
-  };
+  const auto& cases = script_cases::kRecordCases;
   std::string script;
   for (const auto& c : cases) {
     script += std::string("executeInPelk(executeInPelkSync(") + c.arguments +
               "));\n";
   }
   const Transcript t = RunHostsim({{"frames", {Frame("main", script)}},
-                            {"prompt", "echo"}});
+                                   {"prompt", "echo"}});
   const std::vector<json> prompts = t.Of("prompt");
   const std::vector<json> messages = t.Of("message");
   ASSERT_EQ(prompts.size(), std::size(cases));
@@ -170,37 +94,23 @@ TEST(WindowsScriptTest, ExecuteInPelkSyncPromptsWithTheExactRecord) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].arguments);
     EXPECT_EQ(prompts[i]["frame"], "main");
-    EXPECT_EQ(Hex(RecordOf(prompts[i]["text"])), cases[i].record);
+    EXPECT_EQ(script_cases::Hex(RecordOf(prompts[i]["text"])),
+              cases[i].record);
+    EXPECT_EQ(prompts[i]["record"]["length"],
+              script_cases::RecordLength(cases[i]));
+    if (cases[i].text) {
+      EXPECT_EQ(prompts[i]["text"], cases[i].text);
+    }
     // The echoed answer is what the call returned.
     EXPECT_EQ(messages[i]["args"][0]["string"], prompts[i]["answer"]);
   }
-  // The overview's example: 20 bytes, 28 characters.
-  EXPECT_EQ(prompts[1]["text"],
-            "type=executeInPelkSync;data=FAAAAAIAAAAAAgAAAGFiAgcAAAA=");
-  EXPECT_EQ(prompts[2]["record"]["length"], 31);
 }
 
 TEST(WindowsScriptTest, ExecuteInPelkSyncReturnsWhatThePromptGives) {
-  const struct {
-    const char* what;
-    json prompt;
-    const char* script;
-    json returned;  // what the page sends on with executeInPelk
-  } cases[] = {
-      {"answered", json::parse(R"({"answer": "host says \u00e9"})"),
-       "executeInPelk(executeInPelkSync(1))",
-       {{{"string", "host says \u00e9"}}}},
-      {"cancelled", json::parse(R"({"cancel": true})"),
-       "executeInPelk(executeInPelkSync(1) === null)", {{{"bool", true}}}},
-      {"page's own prompt", json::parse(R"({"answer": "host"})"),
-       "prompt = function(t) { return 'own'; };"
-       "executeInPelk(executeInPelkSync(7))",
-       {{{"string", "own"}}}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : script_cases::kPromptCases) {
     SCOPED_TRACE(c.what);
-    const Transcript t =
-        RunHostsim({{"frames", {Frame("main", c.script)}}, {"prompt", c.prompt}});
+    const Transcript t = RunHostsim(
+        {{"frames", {Frame("main", c.script)}}, {"prompt", c.prompt}});
     const std::vector<json> messages = t.Of("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]["args"], c.returned);
@@ -226,39 +136,15 @@ json Evaluate(const std::string& script, const std::string& frame = "main") {
 }
 
 TEST(WindowsScriptTest, EvaluationOutcomesBecomeText) {
-  const struct {
-    const char* script;
-    json result;
-  } cases[] = {
-      {"1 + 1", "2"},
-      {"2", "2"},
-      {"-2147483648", "-2147483648"},
-      {"-0", "-0.000000"},
-      {"0.1 + 0.2", "0.300000"},
-      {"false", "false"},
-      {"'abc'", "abc"},
-      {"'caf\\u00e9!'", "caf\u00e9!"},
-      {"3000000000", "3000000000.000000"},
-      {"1e300",
-       "1000000000000000052504760255204420248704468581108159154915854115511802"
-       "4579889081957863713750804478640437044438328838781769425232353604305756"
-       "4479218478670698284838720092657580373783023379478809005936895323497079"
-       "9945081119038967640880074652742780142494579258788820056842838115669472"
-       "196386865459400540160.000000"},
-      {"throw new Error('boom')", "Uncaught Error: boom"},
-      {"'Uncaught Error: boom'", "Uncaught Error: boom"},
-      {"var x = 1; if (x) { 'then' } else { 'else' }", "then"},
-      {"undefined", nullptr},
-      {"({})", nullptr},
-      {"new Date(0)", nullptr},
-      {"", nullptr},
-  };
+  const auto& cases = script_cases::kOutcomeCases;
   json steps = json::array();
   for (const auto& c : cases)
     steps.push_back(Evaluate(c.script));
-  // Duktape words its compile errors in its own way; the form is V8's.
+  // Only here: Duktape words its compile errors in its own way, so only
+  // their form, which is V8's, is checked.
   steps.push_back(Evaluate("1 +"));
-  const Transcript t = RunHostsim({{"frames", {Frame("main", "")}}, {"steps", steps}});
+  const Transcript t =
+      RunHostsim({{"frames", {Frame("main", "")}}, {"steps", steps}});
   const std::vector<json> e = t.Of("evaluate");
   ASSERT_EQ(e.size(), std::size(cases) + 1);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -274,24 +160,15 @@ TEST(WindowsScriptTest, EvaluationOutcomesBecomeText) {
 }
 
 TEST(WindowsScriptTest, MalformedRequestsRunNothing) {
-  const json touch = {{"string", "touched = 1"}};
-  const json block = {{"string", "pelk-unused"}};
-  const struct {
-    const char* what;
-    const char* name;
-    json args;
-  } cases[] = {
-      {"letter case", "evaluatejavascript", {block, touch}},
-      {"one entry", "EvaluateJavaScript", {touch}},
-      {"three entries", "EvaluateJavaScript", {block, touch, touch}},
-  };
+  const auto& cases = script_cases::kMalformedCases;
   json steps = json::array();
   for (const auto& c : cases) {
     steps.push_back(
         {{"message", {{"frame", "main"}, {"name", c.name}, {"args", c.args}}}});
   }
-  steps.push_back(Evaluate("typeof touched"));
-  const Transcript t = RunHostsim({{"frames", {Frame("main", "")}}, {"steps", steps}});
+  steps.push_back(Evaluate(script_cases::kUntouchedProbe));
+  const Transcript t =
+      RunHostsim({{"frames", {Frame("main", "")}}, {"steps", steps}});
   const std::vector<json> handled = t.Of("handled");
   ASSERT_EQ(handled.size(), std::size(cases) + 1);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -299,7 +176,7 @@ TEST(WindowsScriptTest, MalformedRequestsRunNothing) {
     EXPECT_EQ(handled[i]["result"], false);
   }
   ASSERT_EQ(t.Of("evaluate").size(), 1u);
-  EXPECT_EQ(t.Of("evaluate")[0]["result"], "undefined");
+  EXPECT_EQ(t.Of("evaluate")[0]["result"], script_cases::kUntouchedResult);
 }
 
 TEST(WindowsScriptTest, FrameWithoutContextHandsOffNoResult) {
