@@ -67,8 +67,8 @@ std::string RecordOf(const std::string& prompt_text) {
 TEST(ExecuteInPelkSyncTest, PromptCarriesTheExactRecord) {
   for (const auto& c : script_cases::kRecordCases) {
     SCOPED_TRACE(c.arguments);
-    const Transcript t = RunMain(std::string("executeInPelk(executeInPelkSync(") +
-                                 c.arguments + "))");
+    const Transcript t = RunMain(
+        std::string("executeInPelk(executeInPelkSync(") + c.arguments + "))");
     const std::vector<json> prompts = t.Of("prompt");
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0]["frame"], "main");
