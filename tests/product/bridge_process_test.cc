@@ -125,6 +125,23 @@ TEST(ExecuteInPelkSyncTest, ChildFrameCallPromptsInTheMainFrame) {
   EXPECT_EQ(messages[1]["args"], json::array({{{"string", "main"}}}));
 }
 
+// The prompt call is evaluated with the main frame's URL as its script URL,
+// from line 1: the outermost frame of a stack taken inside it says so.
+TEST(ExecuteInPelkSyncTest, PromptScriptCarriesTheMainFramesUrl) {
+  const Transcript t = RunHostsim(
+      {{"frames",
+        {Frame("main",
+               "prompt = function() {"
+               "  var lines = new Error().stack.split('\\n');"
+               "  return lines[lines.length - 1].trim();"
+               "};"),
+         Frame("child", "executeInPelk(executeInPelkSync())", "main")}}});
+  const std::vector<json> messages = t.Of("message");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["args"],
+            json::array({{{"string", "at https://main.test/:1:1"}}}));
+}
+
 TEST(ExecuteInPelkSyncTest, RemoteMainFrameGivesUndefinedAndNoPrompt) {
   json main = Frame("main", "");
   main["remote"] = true;
