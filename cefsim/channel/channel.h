@@ -32,6 +32,12 @@ class Channel {
   // failure or on a frame larger than kMaxFrameBytes.
   bool Receive(std::vector<uint8_t>* body);
 
+  // Writes |size| bytes as they are, with no frame around them: for tests
+  // that must hand the peer a malformed stream. False when the peer is gone.
+  bool SendUnframed(const void* data, size_t size) {
+    return WriteAll(data, size);
+  }
+
   Handle read_handle() const { return read_; }
   Handle write_handle() const { return write_; }
 

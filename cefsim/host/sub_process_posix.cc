@@ -121,20 +121,7 @@ bool SubProcess::Send(const HostToChildMessage& message) {
 }
 
 bool SubProcess::SendRawBytes(const void* data, size_t size) {
-  if (!impl_->channel)
-    return false;
-  const int fd = static_cast<int>(impl_->channel->write_handle());
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  return impl_->channel && impl_->channel->SendUnframed(data, size);
 }
 
 void SubProcess::CloseChannel() { impl_->channel.reset(); }

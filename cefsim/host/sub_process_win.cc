@@ -177,20 +177,7 @@ bool SubProcess::Send(const HostToChildMessage& message) {
 }
 
 bool SubProcess::SendRawBytes(const void* data, size_t size) {
-  if (!impl_->channel)
-    return false;
-  const HANDLE pipe = reinterpret_cast<HANDLE>(impl_->channel->write_handle());
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const DWORD chunk =
-        size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
-    DWORD n = 0;
-    if (!WriteFile(pipe, p, chunk, &n, nullptr) || n == 0)
-      return false;
-    p += n;
-    size -= n;
-  }
-  return true;
+  return impl_->channel && impl_->channel->SendUnframed(data, size);
 }
 
 void SubProcess::CloseChannel() {
