@@ -1,6 +1,5 @@
 #include "app/parent_watch.h"
 
-#include <system_error>
 #include <thread>
 
 void ParentWatch(ParentHandle parent) {
@@ -9,11 +8,6 @@ void ParentWatch(ParentHandle parent) {
 }
 
 bool StartParentWatch(ParentHandle parent) {
-  // std::thread reports a lack of resources only by throwing.
-  try {
-    std::thread(ParentWatch, parent).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
+  std::thread(ParentWatch, parent).detach();
   return true;
 }

@@ -1,5 +1,6 @@
 #include "cefsim/runtime/browser_impl.h"
 
+#include "cefsim/runtime/canonical_url.h"
 #include "cefsim/runtime/values_impl.h"
 
 namespace cefsim {
@@ -53,6 +54,19 @@ CefRefPtr<CefFrame> BrowserImpl::GetFrame(const CefString& name) {
   return frame;
 }
 
+CefRefPtr<CefFrame> BrowserImpl::GetFrame(int64_t identifier) {
+  for (const auto& frame : frames_)
+    if (frame->GetIdentifier() == identifier)
+      return frame->remote() ? nullptr : frame;
+  return nullptr;
+}
+
+void BrowserImpl::GetFrameIdentifiers(std::vector<int64_t>& identifiers) {
+  identifiers.clear();
+  for (const auto& frame : frames_)
+    identifiers.push_back(frame->GetIdentifier());
+}
+
 void BrowserImpl::GetFrameNames(std::vector<CefString>& names) {
   names.clear();
   for (const auto& frame : frames_)
@@ -67,6 +81,10 @@ FrameImpl::FrameImpl(CefRefPtr<BrowserImpl> browser, std::u16string name,
       is_main_(is_main),
       id_(id) {}
 
+void FrameImpl::set_url(const std::u16string& url) {
+  url_ = CanonicalUrl(url);
+}
+
 void FrameImpl::Detach() {
   context_ = nullptr;
   parent_ = nullptr;
@@ -76,7 +94,8 @@ void FrameImpl::Detach() {
 void FrameImpl::SendProcessMessage(CefProcessId target_process,
                                    CefRefPtr<CefProcessMessage> message) {
   (void)target_process;  // a renderer only ever talks to the browser
-  auto* impl = dynamic_cast<ProcessMessageImpl*>(message.get());
+  // Every process message in this library is one of ours.
+  auto* impl = static_cast<ProcessMessageImpl*>(message.get());
   if (!impl || !impl->IsValid())
     return;
   FrameMessageMsg out;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cefsim/channel/messages.h"
+#include "cefsim/runtime/absent/absent_features.h"
 #include "include/cef_browser.h"
 #include "include/cef_frame.h"
 #include "include/cef_v8.h"
@@ -22,7 +23,7 @@ class MessageSink {
   virtual void SendToHost(const ChildToHostMessage& message) = 0;
 };
 
-class BrowserImpl : public CefBrowser {
+class BrowserImpl : public AbsentBrowser {
  public:
   BrowserImpl(int id, MessageSink* sink) : id_(id), sink_(sink) {}
 
@@ -41,8 +42,10 @@ class BrowserImpl : public CefBrowser {
     return that.get() == this;
   }
   CefRefPtr<CefFrame> GetMainFrame() override;
+  CefRefPtr<CefFrame> GetFrame(int64_t identifier) override;
   CefRefPtr<CefFrame> GetFrame(const CefString& name) override;
   size_t GetFrameCount() override { return frames_.size(); }
+  void GetFrameIdentifiers(std::vector<int64_t>& identifiers) override;
   void GetFrameNames(std::vector<CefString>& names) override;
 
  private:
@@ -54,7 +57,7 @@ class BrowserImpl : public CefBrowser {
   IMPLEMENT_REFCOUNTING(BrowserImpl);
 };
 
-class FrameImpl : public CefFrame {
+class FrameImpl : public AbsentFrame {
  public:
   FrameImpl(CefRefPtr<BrowserImpl> browser, std::u16string name,
             CefRefPtr<FrameImpl> parent, bool is_main, int64_t id);
@@ -62,7 +65,8 @@ class FrameImpl : public CefFrame {
   const std::u16string& name() const { return name_; }
   bool remote() const { return remote_; }
   void set_remote(bool remote) { remote_ = remote; }
-  void set_url(const std::u16string& url) { url_ = url; }
+  // Kept in canonical form, as the document's URL is.
+  void set_url(const std::u16string& url);
   CefRefPtr<CefV8Context> context() const { return context_; }
   void set_context(CefRefPtr<CefV8Context> context) { context_ = context; }
   BrowserImpl* browser_impl() const { return browser_.get(); }

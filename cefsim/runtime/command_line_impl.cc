@@ -165,8 +165,27 @@ void CommandLineImpl::AppendArgument(const CefString& argument) {
   entries_.push_back(std::move(e));
 }
 
+namespace {
+CefRefPtr<CommandLineImpl>& GlobalSlot() {
+  static CefRefPtr<CommandLineImpl> global;
+  return global;
+}
+}  // namespace
+
+void CommandLineImpl::SetGlobal(CefRefPtr<CommandLineImpl> command_line) {
+  GlobalSlot() = command_line;
+}
+
+CefRefPtr<CommandLineImpl> CommandLineImpl::Global() {
+  return GlobalSlot();
+}
+
 }  // namespace cefsim
 
 CefRefPtr<CefCommandLine> CefCommandLine::CreateCommandLine() {
   return new cefsim::CommandLineImpl();
+}
+
+CefRefPtr<CefCommandLine> CefCommandLine::GetGlobalCommandLine() {
+  return cefsim::CommandLineImpl::Global();
 }

@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "cefsim/runtime/absent/absent_features.h"
 #include "include/cef_command_line.h"
 
 namespace cefsim {
 
-class CommandLineImpl : public CefCommandLine {
+class CommandLineImpl : public AbsentCommandLine {
  public:
   CommandLineImpl() = default;
+
+  // The process's own command line, which GetGlobalCommandLine gives out.
+  static void SetGlobal(CefRefPtr<CommandLineImpl> command_line);
+  static CefRefPtr<CommandLineImpl> Global();
 
   // Parses |argv| (program first).
   void InitFromArgvStrings(const std::vector<std::u16string>& argv);

@@ -1,5 +1,6 @@
-// The runtime library's process entry: reads the command line, gives the
-// application its say, connects to the host and runs the sub-process.
+// The runtime library's process entry, behind cef_execute_process: reads
+// the command line, gives the application its say, connects to the host and
+// runs the sub-process. The API check has happened in the client's wrapper.
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -11,7 +12,7 @@
 #include "cefsim/runtime/main_args.h"
 #include "cefsim/runtime/message_pump.h"
 #include "cefsim/runtime/renderer.h"
-#include "cefsim/runtime/runtime_entry.h"
+#include "include/cef_app.h"
 
 namespace cefsim {
 namespace {
@@ -51,9 +52,11 @@ int RunPlainSubProcess(MessagePump* pump) {
 }  // namespace
 }  // namespace cefsim
 
-int cefsim_execute_process(const cef_main_args_t* args, CefApp* application) {
+int CefExecuteProcess(const CefMainArgs& args,
+                      CefRefPtr<CefApp> application,
+                      void* windows_sandbox_info) {
   using namespace cefsim;
-  const std::vector<std::u16string> argv = ArgvFromMainArgs(args);
+  const std::vector<std::u16string> argv = ArgvFromMainArgs(&args);
   StartupDelay(argv);
 
   CefRefPtr<CommandLineImpl> command_line = new CommandLineImpl();
@@ -61,6 +64,7 @@ int cefsim_execute_process(const cef_main_args_t* args, CefApp* application) {
   if (!command_line->HasSwitch("type"))
     return -1;
   const CefString process_type = command_line->GetSwitchValue("type");
+  CommandLineImpl::SetGlobal(command_line);
 
   CefRefPtr<CefApp> app(application);
   if (app)

@@ -95,7 +95,8 @@ void Renderer::Handle(const ProcessMessageMsg& m) {
   auto it = browsers_.find(m.browser);
   CefRefPtr<FrameImpl> frame =
       it == browsers_.end() ? nullptr : it->second->FindFrame(m.frame);
-  if (frame && handler_) {
+  // A frame whose document lives in another process gets no messages here.
+  if (frame && !frame->remote() && handler_) {
     CefRefPtr<ProcessMessageImpl> message = new ProcessMessageImpl(m.name);
     message->SetWireArgs(m.args);
     reply.result = handler_->OnProcessMessageReceived(it->second, frame,

@@ -10,7 +10,7 @@
 namespace {
 
 void FreeUtf8(char* str) { std::free(str); }
-void FreeUtf16(char16* str) { std::free(str); }
+void FreeUtf16(char16_t* str) { std::free(str); }
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -30,8 +30,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-bool IsHigh(char16 u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char16 u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Decodes one UTF-8 sequence at |s[*i]|; advances |*i|. U+FFFD and false for
 // an invalid, overlong or truncated sequence (one byte consumed then).
@@ -86,7 +86,7 @@ bool DecodeUtf8(const unsigned char* s, size_t len, size_t* i, char32_t* cp) {
 
 extern "C" {
 
-int cef_string_utf16_to_utf8(const char16* src, size_t src_len,
+int cef_string_utf16_to_utf8(const char16_t* src, size_t src_len,
                              cef_string_utf8_t* output) {
   if (!output)
     return 0;
@@ -95,7 +95,7 @@ int cef_string_utf16_to_utf8(const char16* src, size_t src_len,
   out.reserve(src_len);
   bool clean = true;
   for (size_t i = 0; i < src_len; ++i) {
-    const char16 u = src[i];
+    const char16_t u = src[i];
     if (IsHigh(u) && i + 1 < src_len && IsLow(src[i + 1])) {
       AppendUtf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) +
                           (char32_t{src[i + 1]} - 0xDC00));
@@ -132,41 +132,21 @@ int cef_string_utf8_to_utf16(const char* src, size_t src_len,
     if (!DecodeUtf8(s, src_len, &i, &cp))
       clean = false;
     if (cp >= 0x10000) {
-      out.push_back(static_cast<char16>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
     } else {
-      out.push_back(static_cast<char16>(cp));
+      out.push_back(static_cast<char16_t>(cp));
     }
   }
   output->str =
-      static_cast<char16*>(std::malloc((out.size() + 1) * sizeof(char16)));
+      static_cast<char16_t*>(std::malloc((out.size() + 1) * sizeof(char16_t)));
   if (!output->str)
     return 0;
-  std::memcpy(output->str, out.data(), out.size() * sizeof(char16));
+  std::memcpy(output->str, out.data(), out.size() * sizeof(char16_t));
   output->str[out.size()] = 0;
   output->length = out.size();
   output->dtor = FreeUtf16;
   return clean ? 1 : 0;
-}
-
-void cef_string_utf8_clear(cef_string_utf8_t* str) {
-  if (!str)
-    return;
-  if (str->str && str->dtor)
-    str->dtor(str->str);
-  str->str = nullptr;
-  str->length = 0;
-  str->dtor = nullptr;
-}
-
-void cef_string_utf16_clear(cef_string_utf16_t* str) {
-  if (!str)
-    return;
-  if (str->str && str->dtor)
-    str->dtor(str->str);
-  str->str = nullptr;
-  str->length = 0;
-  str->dtor = nullptr;
 }
 
 }  // extern "C"

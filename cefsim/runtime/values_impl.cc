@@ -3,11 +3,34 @@
 namespace cefsim {
 namespace {
 
+// A list keeps its strings as UTF-8, so what it gives back is the UTF-16
+// text with every unpaired surrogate replaced by U+FFFD.
+std::u16string AsListKeepsIt(std::u16string text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() &&
+        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      text[i] = 0xFFFD;
+    }
+  }
+  return text;
+}
+
 // The kind of each WireValue alternative, in the order of the variant.
 constexpr CefValueType kTypes[] = {VTYPE_NULL, VTYPE_BOOL, VTYPE_INT,
                                    VTYPE_DOUBLE, VTYPE_STRING};
 
 }  // namespace
+
+void ListValueImpl::FromWire(const WireValueList& values) {
+  entries_ = values;
+  for (auto& entry : entries_) {
+    if (auto* text = std::get_if<std::u16string>(&entry))
+      *text = AsListKeepsIt(std::move(*text));
+  }
+}
 
 bool ListValueImpl::SetSize(size_t size) {
   entries_.resize(size);  // new entries hold std::monostate: null
@@ -81,7 +104,7 @@ bool ListValueImpl::SetDouble(size_t index, double value) {
   return Set(index, value);
 }
 bool ListValueImpl::SetString(size_t index, const CefString& value) {
-  return Set(index, value.ToString16());
+  return Set(index, AsListKeepsIt(value.ToString16()));
 }
 
 ProcessMessageImpl::ProcessMessageImpl(const CefString& name)

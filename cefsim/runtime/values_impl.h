@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "cefsim/channel/wire_codec.h"
+#include "cefsim/runtime/absent/absent_features.h"
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"
 
 namespace cefsim {
 
-class ListValueImpl : public CefListValue {
+class ListValueImpl : public AbsentListValue {
  public:
   ListValueImpl() = default;
 
@@ -35,9 +36,10 @@ class ListValueImpl : public CefListValue {
   bool SetDouble(size_t index, double value) override;
   bool SetString(size_t index, const CefString& value) override;
 
-  // The entry kinds match the channel's value list one to one.
+  // The entry kinds match the channel's value list one to one. Strings
+  // arriving from the host are kept as a list keeps them too.
   WireValueList ToWire() const { return entries_; }
-  void FromWire(const WireValueList& values) { entries_ = values; }
+  void FromWire(const WireValueList& values);
 
  private:
   template <class T>
@@ -48,17 +50,16 @@ class ListValueImpl : public CefListValue {
   IMPLEMENT_REFCOUNTING(ListValueImpl);
 };
 
-class DictionaryValueImpl : public CefDictionaryValue {
+class DictionaryValueImpl : public AbsentDictionaryValue {
  public:
+  // An empty dictionary: nothing a sub-process is handed fills one.
   bool IsValid() override { return true; }
-  size_t GetSize() override { return 0; }
-  bool HasKey(const CefString&) override { return false; }
 
  private:
   IMPLEMENT_REFCOUNTING(DictionaryValueImpl);
 };
 
-class ProcessMessageImpl : public CefProcessMessage {
+class ProcessMessageImpl : public AbsentProcessMessage {
  public:
   explicit ProcessMessageImpl(const CefString& name);
 

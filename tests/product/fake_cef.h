@@ -1,5 +1,6 @@
 // Small in-process stand-ins for the CEF objects that the product's units
-// talk to, so that their rules can be checked without a renderer.
+// talk to, so that their rules can be checked without a renderer. What they
+// leave out answers as an absent feature does (the stand-in's own rules).
 #ifndef PELK_TESTS_PRODUCT_FAKE_CEF_H_
 #define PELK_TESTS_PRODUCT_FAKE_CEF_H_
 
@@ -8,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "cefsim/runtime/absent/absent_features.h"
 #include "include/cef_browser.h"
 #include "include/cef_frame.h"
 #include "include/cef_process_message.h"
 #include "include/cef_v8.h"
 
 // A script value classified the way CEF classifies V8 values.
-class FakeV8Value : public CefV8Value {
+class FakeV8Value : public cefsim::AbsentV8Value {
  public:
   enum class Kind { kUndefined, kNull, kBool, kInt, kUInt, kDouble, kString,
                     kObject };
@@ -30,13 +32,16 @@ class FakeV8Value : public CefV8Value {
   // A number, classified as V8 holds it: int32, uint32 or double.
   static CefRefPtr<CefV8Value> Number(double value) {
     Kind kind = Kind::kDouble;
-    if (value == static_cast<double>(static_cast<int64_t>(value)) &&
-        value >= -2147483648.0 && value <= 4294967295.0 &&
-        !(value == 0 && std::signbit(value))) {
+    if (value == std::floor(value) && value >= -2147483648.0 &&
+        value <= 4294967295.0 && !(value == 0 && std::signbit(value))) {
       kind = value <= 2147483647.0 ? Kind::kInt : Kind::kUInt;
     }
     auto* v = new FakeV8Value(kind);
     v->number_ = value;
+    if (kind == Kind::kInt)
+      v->bits_ = static_cast<uint32_t>(static_cast<int32_t>(value));
+    else if (kind == Kind::kUInt)
+      v->bits_ = static_cast<uint32_t>(value);
     return v;
   }
   static CefRefPtr<CefV8Value> String(const std::u16string& text) {
@@ -52,35 +57,17 @@ class FakeV8Value : public CefV8Value {
   bool IsInt() override { return kind_ == Kind::kInt || kind_ == Kind::kUInt; }
   bool IsUInt() override { return IsInt(); }
   bool IsDouble() override { return IsInt() || kind_ == Kind::kDouble; }
-  bool IsDate() override { return false; }
   bool IsString() override { return kind_ == Kind::kString; }
   bool IsObject() override { return kind_ == Kind::kObject; }
-  bool IsArray() override { return false; }
-  bool IsFunction() override { return false; }
   bool IsSame(CefRefPtr<CefV8Value> that) override { return that.get() == this; }
   bool GetBoolValue() override { return kind_ == Kind::kBool && bool_; }
   int32_t GetIntValue() override {
-    return IsInt() ? static_cast<int32_t>(static_cast<uint32_t>(number_)) : 0;
+    return IsInt() ? static_cast<int32_t>(bits_) : 0;
   }
-  uint32_t GetUIntValue() override {
-    return IsInt() ? static_cast<uint32_t>(static_cast<int64_t>(number_)) : 0;
-  }
+  uint32_t GetUIntValue() override { return IsInt() ? bits_ : 0; }
   double GetDoubleValue() override { return IsDouble() ? number_ : 0; }
   CefString GetStringValue() override {
     return kind_ == Kind::kString ? CefString(text_) : CefString();
-  }
-  bool HasValue(const CefString&) override { return false; }
-  bool DeleteValue(const CefString&) override { return false; }
-  CefRefPtr<CefV8Value> GetValue(const CefString&) override { return nullptr; }
-  bool SetValue(const CefString&, CefRefPtr<CefV8Value>,
-                PropertyAttribute) override {
-    return false;
-  }
-  int GetArrayLength() override { return 0; }
-  CefString GetFunctionName() override { return CefString(); }
-  CefRefPtr<CefV8Value> ExecuteFunction(CefRefPtr<CefV8Value>,
-                                        const CefV8ValueList&) override {
-    return nullptr;
   }
 
  private:
@@ -89,22 +76,16 @@ class FakeV8Value : public CefV8Value {
   Kind kind_;
   bool bool_ = false;
   double number_ = 0;
+  uint32_t bits_ = 0;  // int and uint: the 32 bits
   std::u16string text_;
 
   IMPLEMENT_REFCOUNTING(FakeV8Value);
 };
 
-class FakeV8Exception : public CefV8Exception {
+class FakeV8Exception : public cefsim::AbsentV8Exception {
  public:
   explicit FakeV8Exception(const std::string& message) : message_(message) {}
   CefString GetMessage() override { return CefString(message_); }
-  CefString GetSourceLine() override { return CefString(); }
-  CefString GetScriptResourceName() override { return CefString(); }
-  int GetLineNumber() override { return 0; }
-  int GetStartPosition() override { return 0; }
-  int GetEndPosition() override { return 0; }
-  int GetStartColumn() override { return 0; }
-  int GetEndColumn() override { return 0; }
 
  private:
   std::string message_;
@@ -116,7 +97,7 @@ class FakeFrame;
 
 // A browser whose main frame a test chooses (none for a remote one). Counts
 // its own destruction so that a test can see it released.
-class FakeBrowser : public CefBrowser {
+class FakeBrowser : public cefsim::AbsentBrowser {
  public:
   explicit FakeBrowser(int* destroyed = nullptr) : destroyed_(destroyed) {}
 
@@ -126,9 +107,7 @@ class FakeBrowser : public CefBrowser {
   int GetIdentifier() override { return 1; }
   bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
   CefRefPtr<CefFrame> GetMainFrame() override { return main_frame; }
-  CefRefPtr<CefFrame> GetFrame(const CefString&) override { return nullptr; }
   size_t GetFrameCount() override { return main_frame ? 1 : 0; }
-  void GetFrameNames(std::vector<CefString>&) override {}
 
  private:
   ~FakeBrowser() override {
@@ -140,7 +119,7 @@ class FakeBrowser : public CefBrowser {
 };
 
 // A context that records how it is entered, left and evaluated in.
-class FakeV8Context : public CefV8Context {
+class FakeV8Context : public cefsim::AbsentV8Context {
  public:
   bool enter_result = true;
   int entered = 0;
@@ -152,9 +131,6 @@ class FakeV8Context : public CefV8Context {
   CefRefPtr<CefV8Value> eval_value;
 
   bool IsValid() override { return true; }
-  CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
-  CefRefPtr<CefFrame> GetFrame() override { return nullptr; }
-  CefRefPtr<CefV8Value> GetGlobal() override { return nullptr; }
   bool Enter() override {
     ++entered;
     return enter_result;
@@ -181,7 +157,7 @@ class FakeV8Context : public CefV8Context {
 };
 
 // A frame with an optional context; records the messages sent from it.
-class FakeFrame : public CefFrame {
+class FakeFrame : public cefsim::AbsentFrame {
  public:
   CefRefPtr<CefV8Context> context;
   std::string url = "https://main.example/";
@@ -189,11 +165,8 @@ class FakeFrame : public CefFrame {
 
   bool IsValid() override { return true; }
   bool IsMain() override { return true; }
-  CefString GetName() override { return CefString(); }
   int64_t GetIdentifier() override { return 1; }
-  CefRefPtr<CefFrame> GetParent() override { return nullptr; }
   CefString GetURL() override { return CefString(url); }
-  CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
   CefRefPtr<CefV8Context> GetV8Context() override { return context; }
   void SendProcessMessage(CefProcessId,
                           CefRefPtr<CefProcessMessage> message) override {

@@ -16,6 +16,17 @@ std::vector<V8ContextImpl*>& EnteredStack() {
   return stack;
 }
 
+// Open microtask scopes: each Enter and each script run opens one, and the
+// queue runs when the outermost closes, as in CEF's renderer.
+int g_microtask_depth = 0;
+
+void OpenMicrotaskScope() { ++g_microtask_depth; }
+
+void CloseMicrotaskScope(v8::Isolate* isolate) {
+  if (--g_microtask_depth == 0)
+    isolate->PerformMicrotaskCheckpoint();
+}
+
 std::u16string ToU16(v8::Isolate* isolate, v8::Local<v8::Context> context,
                      v8::MaybeLocal<v8::Value> value) {
   v8::Local<v8::Value> v;
@@ -96,6 +107,7 @@ bool V8ContextImpl::Enter() {
   v8::HandleScope scope(isolate_);
   GetV8(isolate_)->Enter();
   EnteredStack().push_back(this);
+  OpenMicrotaskScope();
   return true;
 }
 
@@ -106,6 +118,9 @@ bool V8ContextImpl::Exit() {
   v8::HandleScope scope(isolate_);
   GetV8(isolate_)->Exit();
   stack.pop_back();
+  // Keeps this context alive through whatever the microtasks do.
+  CefRefPtr<V8ContextImpl> self(this);
+  CloseMicrotaskScope(isolate_);
   return true;
 }
 
@@ -114,19 +129,24 @@ bool V8ContextImpl::Run(const std::u16string& code, const std::u16string& url,
                         CefRefPtr<CefV8Exception>* exception) {
   v8::Local<v8::Context> context = GetV8(isolate_);
   v8::Context::Scope context_scope(context);
-  v8::TryCatch try_catch(isolate_);
-  v8::ScriptOrigin origin(isolate_, ToV8String(isolate_, url), start_line);
-  v8::Local<v8::Script> script;
-  if (v8::Script::Compile(context, ToV8String(isolate_, code), &origin)
-          .ToLocal(&script) &&
-      script->Run(context).ToLocal(result)) {
-    return true;
+  // Line numbers count from 1; the origin takes the offset of the first.
+  v8::ScriptOrigin origin(isolate_, ToV8String(isolate_, url),
+                          start_line < 1 ? 0 : start_line - 1);
+  bool ok;
+  OpenMicrotaskScope();
+  {
+    v8::TryCatch try_catch(isolate_);
+    v8::Local<v8::Script> script;
+    ok = v8::Script::Compile(context, ToV8String(isolate_, code), &origin)
+             .ToLocal(&script) &&
+         script->Run(context).ToLocal(result);
+    if (!ok && exception && try_catch.HasCaught()) {
+      *exception = new V8ExceptionImpl(isolate_, context, try_catch.Message(),
+                                       try_catch.Exception());
+    }
   }
-  if (exception && try_catch.HasCaught()) {
-    *exception = new V8ExceptionImpl(isolate_, context, try_catch.Message(),
-                                     try_catch.Exception());
-  }
-  return false;
+  CloseMicrotaskScope(isolate_);
+  return ok;
 }
 
 bool V8ContextImpl::Eval(const CefString& code,
@@ -178,10 +198,9 @@ V8ExceptionImpl::V8ExceptionImpl(v8::Isolate* isolate,
                                  v8::Local<v8::Context> context,
                                  v8::Local<v8::Message> message,
                                  v8::Local<v8::Value> exception) {
-  if (message.IsEmpty()) {
-    message_ = u"Uncaught " + ToU16(isolate, context, exception);
+  // Without a message from V8 the exception has no text at all.
+  if (message.IsEmpty())
     return;
-  }
   message_ = FromV8String(isolate, message->Get());
   v8::Local<v8::String> source_line;
   if (message->GetSourceLine(context).ToLocal(&source_line))

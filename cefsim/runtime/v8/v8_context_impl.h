@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "cefsim/runtime/absent/absent_features.h"
 #include "cefsim/runtime/browser_impl.h"
 #include "cefsim/runtime/script_engine.h"
 #include "include/cef_v8.h"
@@ -19,7 +20,7 @@ struct NativeFunction {
   CefRefPtr<CefV8Handler> handler;
 };
 
-class V8ContextImpl : public CefV8Context {
+class V8ContextImpl : public AbsentV8Context {
  public:
   V8ContextImpl(v8::Isolate* isolate, ScriptHost* host,
                 CefRefPtr<BrowserImpl> browser, CefRefPtr<FrameImpl> frame);
@@ -35,8 +36,10 @@ class V8ContextImpl : public CefV8Context {
                               CefRefPtr<CefV8Handler> handler);
   // The document is gone.
   void Invalidate();
-  // Runs |code| with this context entered; false with |message| filled in
-  // when it threw or did not compile.
+  // Runs |code| with this context entered, |start_line| being the number of
+  // its first line; false with |exception| filled in when it threw or did
+  // not compile. Microtasks queued meanwhile run at its end unless a scope
+  // is still open.
   bool Run(const std::u16string& code, const std::u16string& url,
            int start_line, v8::Local<v8::Value>* result,
            CefRefPtr<CefV8Exception>* exception);
@@ -70,7 +73,7 @@ class V8ContextImpl : public CefV8Context {
   IMPLEMENT_REFCOUNTING(V8ContextImpl);
 };
 
-class V8ExceptionImpl : public CefV8Exception {
+class V8ExceptionImpl : public AbsentV8Exception {
  public:
   V8ExceptionImpl(v8::Isolate* isolate, v8::Local<v8::Context> context,
                   v8::Local<v8::Message> message,

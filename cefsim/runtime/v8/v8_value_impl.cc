@@ -5,8 +5,9 @@
 namespace cefsim {
 namespace {
 
+// Every CefV8Value of this library is a V8ValueImpl.
 V8ValueImpl* Impl(const CefRefPtr<CefV8Value>& value) {
-  return dynamic_cast<V8ValueImpl*>(value.get());
+  return static_cast<V8ValueImpl*>(value.get());
 }
 
 // Calls a CreateFunction handler, with Execute's rules for the outcome.
@@ -53,12 +54,8 @@ CefRefPtr<V8ValueImpl> V8ValueImpl::Wrap(v8::Isolate* isolate,
     kind = Kind::kNull;
   else if (value->IsTrue() || value->IsFalse())
     kind = Kind::kBool;
-  else if (value->IsInt32())
-    kind = Kind::kInt;
-  else if (value->IsUint32())
-    kind = Kind::kUInt;
   else if (value->IsNumber())
-    kind = Kind::kDouble;
+    kind = NumberKind(value.As<v8::Number>()->Value());
   else if (value->IsDate())
     kind = Kind::kDate;
   else if (value->IsString())
@@ -71,27 +68,20 @@ CefRefPtr<V8ValueImpl> V8ValueImpl::Wrap(v8::Isolate* isolate,
   CefRefPtr<V8ValueImpl> impl = new V8ValueImpl(kind);
   switch (kind) {
     case Kind::kBool:
-      impl->bool_ = value->IsTrue();
+      impl->SetBool(value->IsTrue());
       break;
     case Kind::kInt:
-      impl->bits_ = static_cast<uint32_t>(value.As<v8::Int32>()->Value());
-      impl->double_ = value.As<v8::Int32>()->Value();
-      break;
     case Kind::kUInt:
-      impl->bits_ = value.As<v8::Uint32>()->Value();
-      impl->double_ = impl->bits_;
-      break;
     case Kind::kDouble:
-      impl->double_ = value.As<v8::Number>()->Value();
+      impl->SetNumber(value.As<v8::Number>()->Value());
       break;
     case Kind::kString:
-      impl->string_ = FromV8String(isolate, value.As<v8::String>());
+      impl->SetString(FromV8String(isolate, value.As<v8::String>()));
       break;
     default:
       break;
   }
-  impl->is_array_ = value->IsArray();
-  impl->is_function_ = value->IsFunction();
+  impl->SetShape(value->IsArray(), value->IsFunction());
   impl->handle_.Reset(isolate, value);
   impl->context_ = context;
   return impl;
@@ -100,19 +90,19 @@ CefRefPtr<V8ValueImpl> V8ValueImpl::Wrap(v8::Isolate* isolate,
 v8::Local<v8::Value> V8ValueImpl::ToV8(v8::Isolate* isolate) {
   if (!handle_.IsEmpty())
     return handle_.Get(isolate);
-  switch (kind_) {
+  switch (kind()) {
     case Kind::kNull:
       return v8::Null(isolate);
     case Kind::kBool:
-      return v8::Boolean::New(isolate, bool_);
+      return v8::Boolean::New(isolate, bool_value());
     case Kind::kInt:
-      return v8::Integer::New(isolate, static_cast<int32_t>(bits_));
+      return v8::Integer::New(isolate, static_cast<int32_t>(bits()));
     case Kind::kUInt:
-      return v8::Integer::NewFromUnsigned(isolate, bits_);
+      return v8::Integer::NewFromUnsigned(isolate, bits());
     case Kind::kDouble:
-      return v8::Number::New(isolate, double_);
+      return v8::Number::New(isolate, number());
     case Kind::kString:
-      return ToV8String(isolate, string_);
+      return ToV8String(isolate, string());
     default:
       return v8::Undefined(isolate);
   }
@@ -121,7 +111,7 @@ v8::Local<v8::Value> V8ValueImpl::ToV8(v8::Isolate* isolate) {
 bool V8ValueImpl::IsValid() {
   // An object seen in a document that has gone can no longer be used.
   return !context_ || context_->IsValid() ||
-         (kind_ != Kind::kObject && kind_ != Kind::kDate);
+         (kind() != Kind::kObject && kind() != Kind::kDate);
 }
 
 bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
@@ -136,14 +126,6 @@ bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
   v8::HandleScope scope(isolate);
   return handle_.Get(isolate)->StrictEquals(other->handle_.Get(isolate));
 }
-
-int32_t V8ValueImpl::GetIntValue() {
-  return IsInt() ? static_cast<int32_t>(bits_) : 0;
-}
-
-uint32_t V8ValueImpl::GetUIntValue() { return IsInt() ? bits_ : 0; }
-
-double V8ValueImpl::GetDoubleValue() { return IsDouble() ? double_ : 0; }
 
 v8::Local<v8::Context> V8ValueImpl::WorkContext(v8::Isolate* isolate) {
   if (isolate->InContext())
@@ -235,7 +217,7 @@ bool V8ValueImpl::SetValue(const CefString& key,
 
 int V8ValueImpl::GetArrayLength() {
   v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
-  if (!isolate || !is_array_ || handle_.IsEmpty())
+  if (!isolate || !IsArray() || handle_.IsEmpty())
     return 0;
   v8::HandleScope scope(isolate);
   return static_cast<int>(handle_.Get(isolate).As<v8::Array>()->Length());
@@ -243,7 +225,7 @@ int V8ValueImpl::GetArrayLength() {
 
 CefString V8ValueImpl::GetFunctionName() {
   v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
-  if (!isolate || !is_function_ || handle_.IsEmpty())
+  if (!isolate || !IsFunction() || handle_.IsEmpty())
     return CefString();
   v8::HandleScope scope(isolate);
   v8::Local<v8::Value> name =
@@ -257,7 +239,7 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunction(
     CefRefPtr<CefV8Value> object,
     const CefV8ValueList& arguments) {
   v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
-  if (!isolate || !is_function_ || !IsValid())
+  if (!isolate || !IsFunction() || !IsValid())
     return nullptr;
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = WorkContext(isolate);
@@ -287,47 +269,13 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunction(
 
 using cefsim::V8ValueImpl;
 
-CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() {
-  return new V8ValueImpl(V8ValueImpl::Kind::kUndefined);
+namespace cefsim {
+
+CefRefPtr<ScriptValue> NewDetachedValue(ScriptValue::Kind kind) {
+  return new V8ValueImpl(kind);
 }
 
-CefRefPtr<CefV8Value> CefV8Value::CreateNull() {
-  return new V8ValueImpl(V8ValueImpl::Kind::kNull);
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) {
-  CefRefPtr<V8ValueImpl> v = new V8ValueImpl(V8ValueImpl::Kind::kBool);
-  v->set_bool(value);
-  return v;
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateInt(int32_t value) {
-  CefRefPtr<V8ValueImpl> v = new V8ValueImpl(V8ValueImpl::Kind::kInt);
-  v->set_uint_bits(static_cast<uint32_t>(value));
-  v->set_double(value);
-  return v;
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateUInt(uint32_t value) {
-  // Classified like a wrapped number: int when it fits in 31 bits.
-  CefRefPtr<V8ValueImpl> v = new V8ValueImpl(
-      value <= 0x7fffffffu ? V8ValueImpl::Kind::kInt : V8ValueImpl::Kind::kUInt);
-  v->set_uint_bits(value);
-  v->set_double(value);
-  return v;
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value) {
-  CefRefPtr<V8ValueImpl> v = new V8ValueImpl(V8ValueImpl::Kind::kDouble);
-  v->set_double(value);
-  return v;
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
-  CefRefPtr<V8ValueImpl> v = new V8ValueImpl(V8ValueImpl::Kind::kString);
-  v->set_string(value.ToString16());
-  return v;
-}
+}  // namespace cefsim
 
 CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
   v8::Isolate* isolate = cefsim::IsolateInContext();
