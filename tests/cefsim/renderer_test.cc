@@ -84,7 +84,9 @@ TEST_F(RendererTest, ClassifiesValuesAsCefDoes) {
       {u"NaN", {u"double", 0, 0, nan}},
       {u"''", {u"string"}},
       {u"'a\\0b'", {u"string", 0, 0, 0, std::u16string(u"a\0b", 3)}},
-      {u"'\\uD800x'", {u"string", 0, 0, 0, u"\xD800x"}},
+      // The probe's list keeps strings as UTF-8: the lone surrogate that
+      // GetStringValue kept reaches the host as U+FFFD.
+      {u"'\\uD800x'", {u"string", 0, 0, 0, u"\xFFFDx"}},
       {u"true", {u"bool", 0, 0, 0, u"", true}},
       {u"false", {u"bool"}},
       {u"new Boolean(true)", {u"object"}},
@@ -172,8 +174,9 @@ TEST_F(RendererTest, PromptAnsweredCancelledAndOverridden) {
   EXPECT_EQ(p.message, u"question");
   EXPECT_EQ(p.default_text, u"default");
   s_.Send(PromptReplyMsg{true, u"answer\xD800"});
+  // The answer as prompt returned it, seen through the probe's list.
   EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
-            u"answer\xD800");
+            u"answer\xFFFD");
 
   p = s_.Expect<PromptMsg>();
   EXPECT_EQ(p.message, u"");
@@ -257,25 +260,18 @@ TEST_F(RendererTest, ChildAndRemoteFrames) {
   // The main document moves to another process.
   s_.Load(kMain, u"", u"https://remote.test/", u"", true);
   s_.ExpectFrameMessage(u"contextReleased");
-  struct Case {
-    std::u16string frame;
-    bool is_main;
-    std::u16string url;
-    bool has_context;
-  };
-  const Case cases[] = {{kMain, true, u"https://remote.test/", false},
-                        {u"child", false, u"https://other.test/", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Utf8(c.frame));
-    s_.Message(c.frame, u"FrameInfo");
-    const WireValueList info = s_.ExpectFrameMessage(u"frameInfo").args;
-    EXPECT_EQ(std::get<bool>(info[0]), c.is_main);
-    EXPECT_EQ(std::get<std::u16string>(info[1]), c.url);
-    EXPECT_EQ(std::get<bool>(info[2]), c.has_context);
-    EXPECT_TRUE(std::get<bool>(info[3]));  // GetMainFrame is null
-    EXPECT_TRUE(s_.ExpectHandled(u"FrameInfo").result);
-  }
-  // Eval needs a context; a frame without one reports false.
+  // The local child still has its context; the main frame is out of reach.
+  s_.Message(u"child", u"FrameInfo");
+  const WireValueList info = s_.ExpectFrameMessage(u"frameInfo").args;
+  EXPECT_FALSE(std::get<bool>(info[0]));
+  EXPECT_EQ(std::get<std::u16string>(info[1]), u"https://other.test/");
+  EXPECT_TRUE(std::get<bool>(info[2]));
+  EXPECT_TRUE(std::get<bool>(info[3]));  // GetMainFrame is null
+  EXPECT_TRUE(s_.ExpectHandled(u"FrameInfo").result);
+  // A frame whose document lives elsewhere gets no messages in this
+  // process: no callback runs, nothing is sent from it.
+  s_.Message(kMain, u"FrameInfo");
+  EXPECT_FALSE(s_.ExpectHandled(u"FrameInfo").result);
   s_.Message(kMain, u"Eval", {std::u16string(u"1")});
   EXPECT_FALSE(s_.ExpectHandled(u"Eval").result);
   // Unknown frames and browsers are answered false without a callback.
@@ -290,7 +286,8 @@ TEST_F(RendererTest, ChildAndRemoteFrames) {
   s_.ExpectHandled(u"FrameInfo");
 }
 
-TEST_F(RendererTest, TextCrossesTheChannelAsExactUtf16) {
+// Lists keep strings as UTF-8, in messages from the host and to it alike.
+TEST_F(RendererTest, TextCrossesTheChannelAsListsKeepIt) {
   LoadMain(u"");
   const WireValueList args = {
       std::u16string(u"a\0b", 3),
@@ -312,20 +309,20 @@ TEST_F(RendererTest, TextCrossesTheChannelAsExactUtf16) {
     EXPECT_EQ(echo.args[i].index(), args[i].index());
   }
   EXPECT_EQ(echo.args[0], args[0]);
-  EXPECT_EQ(echo.args[1], args[1]);
-  EXPECT_EQ(echo.args[2], args[2]);
+  EXPECT_EQ(echo.args[1], WireValue(std::u16string(u"\xFFFD")));
+  EXPECT_EQ(echo.args[2], WireValue(std::u16string(u"\xFFFD\xFFFD")));
   EXPECT_EQ(echo.args[3], args[3]);
   EXPECT_EQ(echo.args[5], args[5]);
   EXPECT_TRUE(std::signbit(std::get<double>(echo.args[6])));
   // A sent message is used up.
   EXPECT_FALSE(std::get<bool>(s_.ExpectFrameMessage(u"echoSent").args[0]));
   EXPECT_TRUE(s_.ExpectHandled(u"Echo").result);
-  // Script strings reach the host unchanged too.
+  // Script strings too: U+0000 and pairs kept, a lone surrogate replaced.
   s_.Load(kMain, u"", kUrl, u"probe('\\0\\uDC00\\uD83D\\uDE00')");
   s_.ExpectFrameMessage(u"contextReleased");
   s_.ExpectFrameMessage(u"contextCreated");
   EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
-            std::u16string(u"\0\xDC00\xD83D\xDE00", 4));
+            std::u16string(u"\0\xFFFD\xD83D\xDE00", 4));
 }
 
 TEST(RendererChannelTest, ChannelClosedDuringPromptEndsWithOne) {

@@ -194,10 +194,11 @@ TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
                       "--disable-component-update"),
             command_line.end());
 
-  // The lone surrogate as an escape, the doubles JSON cannot hold as text.
+  // The lone surrogate as a message's list keeps it (U+FFFD), the doubles
+  // JSON cannot hold as text.
   bool saw_surrogate = false;
   for (const std::string& line : result.out)
-    if (line.find(R"({"string":"a\ud800b"})") != std::string::npos &&
+    if (line.find("{\"string\":\"a\xEF\xBF\xBD" "b\"}") != std::string::npos &&
         line.find(R"({"double":"NaN"})") != std::string::npos &&
         line.find(R"({"double":"-Infinity"})") != std::string::npos)
       saw_surrogate = true;

@@ -94,13 +94,15 @@ TEST(EvaluateTest, HandOffRows) {
   EXPECT_EQ(e[0]["result_block"], expected_name);
 }
 
-TEST(EvaluateTest, FrameWithoutContextHandsOffNoResult) {
+// A request for a frame whose document lives in another process never
+// reaches this renderer: the block stays untouched. (The product's branch
+// for a frame without a context is covered in process.)
+TEST(EvaluateTest, RemoteFrameGetsNoRequest) {
   const Transcript t = RunSteps({Evaluate("ran = 1")}, {{"remote", true}});
   ASSERT_EQ(t.Of("evaluate").size(), 1u);
-  EXPECT_EQ(t.Of("evaluate")[0]["reached"], true);
-  EXPECT_EQ(t.Of("evaluate")[0]["state"], 2);
+  EXPECT_EQ(t.Of("evaluate")[0]["reached"], false);
   EXPECT_EQ(t.Of("evaluate")[0]["result"], nullptr);
-  EXPECT_EQ(t.Of("evaluate")[0]["handled"], true);
+  EXPECT_EQ(t.Of("evaluate")[0]["handled"], false);
 }
 
 TEST(EvaluateTest, LargeResultArrivesIntact) {
