@@ -150,8 +150,9 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
       return false;
     CefRefPtr<CefV8Value> retval;
     CefRefPtr<CefV8Exception> exception;
-    const bool ok =
-        context->Eval(in->GetString(0), in->GetString(1), 0, retval, exception);
+    const int start_line = in->GetType(2) == VTYPE_INT ? in->GetInt(2) : 0;
+    const bool ok = context->Eval(in->GetString(0), in->GetString(1),
+                                  start_line, retval, exception);
     CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("evalResult");
     CefRefPtr<CefListValue> args = out->GetArgumentList();
     args->SetBool(0, ok);
@@ -159,6 +160,7 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
       Describe(args, 1, retval);
     } else if (exception) {
       args->SetString(1, exception->GetMessage());
+      args->SetInt(2, exception->GetLineNumber());
     } else {
       args->SetNull(1);
     }

@@ -10,11 +10,13 @@
 //                     string, GetIntValue, GetUIntValue (as double),
 //                     GetDoubleValue, GetStringValue, GetBoolValue
 //   "evalResult"      [true, <six entries as for probe>] or
-//                     [false, exception message or null]
+//                     [false, exception message, its line number] or
+//                     [false, null]
 //   "echo"            the arguments of an "Echo" message, unchanged;
 //                     then "echoSent" [IsValid after sending]
 //   "frameInfo"       [IsMain, GetURL, has context, main frame is null]
-// Messages it handles: "Eval" [code, url], "Echo" [...], "FrameInfo" [].
+// Messages it handles: "Eval" [code, url, start line (optional)],
+// "Echo" [...], "FrameInfo" [].
 // Script also gets native(mode, value): mode "return" yields value, "throw"
 // throws value's text, "false" returns false with a retval, "none" returns
 // true without one.

@@ -196,6 +196,64 @@ TEST_F(RendererTest, PromptAnsweredCancelledAndOverridden) {
   s_.Sync();
 }
 
+// Eval opens a microtask scope: promise reactions that the script queued run
+// before Eval returns, so before anything its caller does next. Entering a
+// context opens one too, closed by the outermost Exit.
+TEST_F(RendererTest, MicrotasksRunWhenTheOutermostScopeCloses) {
+  LoadMain(u"");
+  s_.Message(kMain, u"Eval",
+             {std::u16string(u"Promise.resolve().then(() => probe('micro')); 1")});
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
+            u"micro");
+  EXPECT_TRUE(std::get<bool>(s_.ExpectFrameMessage(u"evalResult").args[0]));
+  s_.ExpectHandled(u"Eval");
+  // A document's script runs between OnContextCreated's Enter and Exit.
+  s_.Load(kMain, u"", kUrl,
+          u"Promise.resolve().then(() => probe('after')); probe('first')");
+  s_.ExpectFrameMessage(u"contextReleased");
+  s_.ExpectFrameMessage(u"contextCreated");
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
+            u"first");
+  EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
+            u"after");
+}
+
+// Line numbers count from Eval's start line; one below 1 counts as 1.
+TEST_F(RendererTest, EvalStartLineBelowOneIsOne) {
+  LoadMain(u"");
+  const int32_t cases[][2] = {{1, 2}, {0, 2}, {-5, 2}, {10, 11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    s_.Message(kMain, u"Eval",
+               {std::u16string(u"\nthrow new Error('x')"),
+                std::u16string(u"https://app.test/e"), c[0]});
+    const WireValueList r = s_.ExpectFrameMessage(u"evalResult").args;
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(std::get<int32_t>(r[2]), c[1]);
+    s_.ExpectHandled(u"Eval");
+  }
+}
+
+// GetURL is the document's canonical URL.
+TEST_F(RendererTest, FrameUrlIsCanonical) {
+  LoadMain(u"");
+  const std::u16string cases[][2] = {
+      {u"HTTPS://App.Test", u"https://app.test/"},
+      {u"http://app.test:80/a?b#c", u"http://app.test/a?b#c"},
+      {u"https://user@App.test:8443?q", u"https://user@app.test:8443/?q"},
+      {u"about:blank", u"about:blank"},
+      {u"Data:text/html,X", u"data:text/html,X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c[0]));
+    s_.Load(kMain, u"", c[0], u"");
+    s_.ExpectFrameMessage(u"contextReleased");
+    EXPECT_EQ(std::get<std::u16string>(
+                  s_.ExpectFrameMessage(u"contextCreated").args[1]),
+              c[1]);
+  }
+}
+
 TEST_F(RendererTest, MessagesWaitInOrderWhileAPromptIsOpen) {
   LoadMain(u"");
   s_.Message(kMain, u"Eval", {std::u16string(u"prompt('in eval')")});
