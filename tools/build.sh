@@ -8,7 +8,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 bash "$root/tools/setup.sh" "${1:-linux}"
 log="$(mktemp)"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" -j "$jobs"; } >"$log" 2>&1; then
   tail -n 60 "$log" >&2
   echo "build.sh: the Linux build failed (full log: $log)" >&2

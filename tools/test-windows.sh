@@ -12,7 +12,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 bash "$root/tools/setup.sh" windows || exit 1
 
 log="$(mktemp)"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" &&
        cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
   tail -n 60 "$log" >&2

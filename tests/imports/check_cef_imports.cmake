@@ -11,7 +11,7 @@ else()
     OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
   # The import table section of libcef.dll only.
   string(REGEX MATCH "DLL Name: libcef\\.dll.*" listing "${listing}")
-  string(REGEX REPLACE "\n[ \t]*\n[ \t]*DLL Name:.*" "" listing "${listing}")
+  string(REGEX REPLACE "\n[ \t]*\n.*" "" listing "${listing}")
   set(pattern "\n[ \t]+[0-9a-f]+[ \t]+[0-9]+[ \t]+([^ \t\n]+)")
 endif()
 if(NOT rc EQUAL 0)

@@ -179,16 +179,16 @@ TEST(WindowsScriptTest, MalformedRequestsRunNothing) {
   EXPECT_EQ(t.Of("evaluate")[0]["result"], script_cases::kUntouchedResult);
 }
 
-TEST(WindowsScriptTest, FrameWithoutContextHandsOffNoResult) {
+// A frame whose document lives in another process gets no request here.
+TEST(WindowsScriptTest, RemoteFrameGetsNoRequest) {
   json main = Frame("main", "");
   main["remote"] = true;
   const Transcript t = RunHostsim({{"frames", {main}}, {"steps", {Evaluate("1")}}});
   ASSERT_EQ(t.Of("evaluate").size(), 1u);
   const json e = t.Of("evaluate")[0];
-  EXPECT_EQ(e["reached"], true);
-  EXPECT_EQ(e["state"], 2);
+  EXPECT_EQ(e["reached"], false);
   EXPECT_EQ(e["result"], nullptr);
-  EXPECT_EQ(e["handled"], true);
+  EXPECT_EQ(e["handled"], false);
 }
 
 }  // namespace

@@ -268,7 +268,8 @@ DuktapeExceptionImpl::DuktapeExceptionImpl(duk_context* ctx,
     if (duk_is_number(ctx, -1)) {
       const int line = duk_get_int(ctx, -1);
       source_line_ = LineOf(code, line);
-      line_ = line + start_line;
+      // Lines count from the start line; one below 1 counts as 1.
+      line_ = line + (start_line < 1 ? 1 : start_line) - 1;
     }
     duk_pop(ctx);
   }

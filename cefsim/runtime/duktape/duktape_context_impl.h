@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cefsim/runtime/absent/absent_features.h"
 #include "cefsim/runtime/browser_impl.h"
 #include "cefsim/runtime/script_engine.h"
 #include "duktape.h"
@@ -22,7 +23,7 @@ struct NativeFunction {
   uint32_t context_id = 0;
 };
 
-class DuktapeContextImpl : public CefV8Context {
+class DuktapeContextImpl : public AbsentV8Context {
  public:
   DuktapeContextImpl(ScriptHost* host, CefRefPtr<BrowserImpl> browser,
                      CefRefPtr<FrameImpl> frame);
@@ -79,7 +80,7 @@ class DuktapeContextImpl : public CefV8Context {
   IMPLEMENT_REFCOUNTING(DuktapeContextImpl);
 };
 
-class DuktapeExceptionImpl : public CefV8Exception {
+class DuktapeExceptionImpl : public AbsentV8Exception {
  public:
   // From the thrown value on top of |ctx|'s stack, as V8 reports an
   // uncaught one: "Uncaught " and the value's string form.
@@ -90,10 +91,6 @@ class DuktapeExceptionImpl : public CefV8Exception {
   CefString GetSourceLine() override { return source_line_; }
   CefString GetScriptResourceName() override { return resource_name_; }
   int GetLineNumber() override { return line_; }
-  int GetStartPosition() override { return 0; }
-  int GetEndPosition() override { return 0; }
-  int GetStartColumn() override { return 0; }
-  int GetEndColumn() override { return 0; }
 
  private:
   std::u16string message_;

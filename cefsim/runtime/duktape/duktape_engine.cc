@@ -30,7 +30,7 @@ class DuktapeEngine : public ScriptEngine {
     if (script.empty() || !impl->IsValid())
       return std::nullopt;
     CefRefPtr<CefV8Exception> exception;
-    if (impl->Run(script, url, 0, nullptr, &exception))
+    if (impl->Run(script, url, 1, nullptr, &exception))
       return std::nullopt;
     return exception ? exception->GetMessage().ToString16()
                      : std::u16string(u"Uncaught exception");

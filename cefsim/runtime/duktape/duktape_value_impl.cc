@@ -7,8 +7,9 @@
 namespace cefsim {
 namespace {
 
+// Every CefV8Value of this library is a DuktapeValueImpl.
 DuktapeValueImpl* Impl(const CefRefPtr<CefV8Value>& value) {
-  return dynamic_cast<DuktapeValueImpl*>(value.get());
+  return static_cast<DuktapeValueImpl*>(value.get());
 }
 
 // Whether the object at |index| is a Date: the heap's own
@@ -89,16 +90,6 @@ duk_ret_t CallNative(duk_context* ctx) {
 
 }  // namespace
 
-DuktapeValueImpl::Kind DuktapeValueImpl::NumberKind(double value) {
-  if (value != std::trunc(value) || (value == 0 && std::signbit(value)))
-    return Kind::kDouble;  // NaN, fractions, infinities, -0
-  if (value >= -2147483648.0 && value <= 2147483647.0)
-    return Kind::kInt;
-  if (value >= 2147483648.0 && value <= 4294967295.0)
-    return Kind::kUInt;
-  return Kind::kDouble;
-}
-
 CefRefPtr<DuktapeValueImpl> DuktapeValueImpl::Wrap(
     duk_context* ctx, duk_idx_t index, DuktapeContextImpl* context) {
   index = duk_normalize_index(ctx, index);
@@ -133,28 +124,20 @@ CefRefPtr<DuktapeValueImpl> DuktapeValueImpl::Wrap(
   CefRefPtr<DuktapeValueImpl> impl = new DuktapeValueImpl(kind);
   switch (kind) {
     case Kind::kBool:
-      impl->bool_ = duk_get_boolean(ctx, index);
+      impl->SetBool(duk_get_boolean(ctx, index));
       break;
     case Kind::kInt:
-      impl->double_ = duk_get_number(ctx, index);
-      impl->bits_ =
-          static_cast<uint32_t>(static_cast<int32_t>(impl->double_));
-      break;
     case Kind::kUInt:
-      impl->double_ = duk_get_number(ctx, index);
-      impl->bits_ = static_cast<uint32_t>(impl->double_);
-      break;
     case Kind::kDouble:
-      impl->double_ = duk_get_number(ctx, index);
+      impl->SetNumber(duk_get_number(ctx, index));
       break;
     case Kind::kString:
-      impl->string_ = GetText(ctx, index);
+      impl->SetString(GetText(ctx, index));
       break;
     case Kind::kDate:
     case Kind::kObject:
     case Kind::kOther:
-      impl->is_array_ = duk_is_array(ctx, index);
-      impl->is_function_ = duk_is_function(ctx, index);
+      impl->SetShape(duk_is_array(ctx, index), duk_is_function(ctx, index));
       if (context) {
         impl->stash_id_ = StashValue(ctx, index, context->id());
         impl->context_ = context;
@@ -172,20 +155,20 @@ DuktapeValueImpl::~DuktapeValueImpl() {
 }
 
 void DuktapeValueImpl::Push(duk_context* ctx) {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::kNull:
       duk_push_null(ctx);
       return;
     case Kind::kBool:
-      duk_push_boolean(ctx, bool_);
+      duk_push_boolean(ctx, bool_value());
       return;
     case Kind::kInt:
     case Kind::kUInt:
     case Kind::kDouble:
-      duk_push_number(ctx, double_);
+      duk_push_number(ctx, number());
       return;
     case Kind::kString:
-      PushText(ctx, string_);
+      PushText(ctx, string());
       return;
     case Kind::kDate:
     case Kind::kObject:
@@ -204,7 +187,7 @@ void DuktapeValueImpl::Push(duk_context* ctx) {
 bool DuktapeValueImpl::IsValid() {
   // An object seen in a document that has gone can no longer be used.
   return !context_ || context_->IsValid() ||
-         (kind_ != Kind::kObject && kind_ != Kind::kDate);
+         (kind() != Kind::kObject && kind() != Kind::kDate);
 }
 
 bool DuktapeValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
@@ -226,16 +209,16 @@ bool DuktapeValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
     return same;
   }
   if (IsDouble() && other->IsDouble())
-    return double_ == other->double_;
-  if (kind_ != other->kind_)
+    return number() == other->number();
+  if (kind() != other->kind())
     return false;
-  switch (kind_) {
+  switch (kind()) {
     case Kind::kBool:
-      return bool_ == other->bool_;
+      return bool_value() == other->bool_value();
     case Kind::kString:
-      return string_ == other->string_;
+      return string() == other->string();
     default:
-      return kind_ == Kind::kUndefined || kind_ == Kind::kNull;
+      return kind() == Kind::kUndefined || kind() == Kind::kNull;
   }
 }
 
@@ -333,7 +316,7 @@ bool DuktapeValueImpl::SetValue(const CefString& key,
 }
 
 int DuktapeValueImpl::GetArrayLength() {
-  if (!is_array_ || !IsValid() || !Stashed())
+  if (!IsArray() || !IsValid() || !Stashed())
     return 0;
   duk_context* work = DuktapeRuntime::WorkThread();
   Push(work);
@@ -344,7 +327,7 @@ int DuktapeValueImpl::GetArrayLength() {
 }
 
 CefString DuktapeValueImpl::GetFunctionName() {
-  if (!is_function_ || !IsValid() || !Stashed())
+  if (!IsFunction() || !IsValid() || !Stashed())
     return CefString();
   duk_context* work = DuktapeRuntime::WorkThread();
   Push(work);
@@ -360,7 +343,7 @@ CefString DuktapeValueImpl::GetFunctionName() {
 CefRefPtr<CefV8Value> DuktapeValueImpl::ExecuteFunction(
     CefRefPtr<CefV8Value> object,
     const CefV8ValueList& arguments) {
-  if (!is_function_ || !IsValid() || !Stashed())
+  if (!IsFunction() || !IsValid() || !Stashed())
     return nullptr;
   DuktapeContextImpl* context = DuktapeContextImpl::WorkContext(context_.get());
   if (!context)
@@ -390,51 +373,13 @@ CefRefPtr<CefV8Value> DuktapeValueImpl::ExecuteFunction(
 
 using cefsim::DuktapeValueImpl;
 
-CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() {
-  return new DuktapeValueImpl(DuktapeValueImpl::Kind::kUndefined);
+namespace cefsim {
+
+CefRefPtr<ScriptValue> NewDetachedValue(ScriptValue::Kind kind) {
+  return new DuktapeValueImpl(kind);
 }
 
-CefRefPtr<CefV8Value> CefV8Value::CreateNull() {
-  return new DuktapeValueImpl(DuktapeValueImpl::Kind::kNull);
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) {
-  CefRefPtr<DuktapeValueImpl> v =
-      new DuktapeValueImpl(DuktapeValueImpl::Kind::kBool);
-  v->set_bool(value);
-  return v;
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateInt(int32_t value) {
-  CefRefPtr<DuktapeValueImpl> v =
-      new DuktapeValueImpl(DuktapeValueImpl::Kind::kInt);
-  v->set_uint_bits(static_cast<uint32_t>(value));
-  v->set_double(value);
-  return v;
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateUInt(uint32_t value) {
-  // Classified like a wrapped number: int when it fits in 31 bits.
-  CefRefPtr<DuktapeValueImpl> v = new DuktapeValueImpl(
-      DuktapeValueImpl::NumberKind(static_cast<double>(value)));
-  v->set_uint_bits(value);
-  v->set_double(value);
-  return v;
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value) {
-  CefRefPtr<DuktapeValueImpl> v =
-      new DuktapeValueImpl(DuktapeValueImpl::Kind::kDouble);
-  v->set_double(value);
-  return v;
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
-  CefRefPtr<DuktapeValueImpl> v =
-      new DuktapeValueImpl(DuktapeValueImpl::Kind::kString);
-  v->set_string(value.ToString16());
-  return v;
-}
+}  // namespace cefsim
 
 CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
   const auto& activations = cefsim::DuktapeRuntime::Activations();
