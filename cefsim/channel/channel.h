@@ -31,6 +31,9 @@ class Channel {
   // Reads one whole frame into |body|. False at end of stream, on a read
   // failure or on a frame larger than kMaxFrameBytes.
   bool Receive(std::vector<uint8_t>* body);
+  // Waits up to |timeout_ms| for bytes to read (or the end of the stream,
+  // which the next Receive reports). False when the time passed first.
+  bool WaitReadable(int timeout_ms);
 
   // Writes |size| bytes as they are, with no frame around them: for tests
   // that must hand the peer a malformed stream. False when the peer is gone.

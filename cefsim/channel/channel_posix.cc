@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +45,16 @@ bool Channel::WriteAll(const void* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+bool Channel::WaitReadable(int timeout_ms) {
+  pollfd p = {static_cast<int>(read_), POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, timeout_ms);
+  } while (n < 0 && errno == EINTR);
+  // An error is left for the next read to report.
+  return n != 0;
 }
 
 void Channel::CloseHandles() {

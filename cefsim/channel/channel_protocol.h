@@ -45,6 +45,8 @@ enum class MessageKind : uint8_t {
   kPong = 105,           // u32 sequence
   kUncaughtError = 106,  // i32 browser, string frame, string message: a
                          // document script threw
+  kConsole = 107,        // i32 browser, string frame, string level ("log",
+                         // "info", "warn", "error", "debug"), string text
 };
 
 enum class ValueKind : uint8_t {

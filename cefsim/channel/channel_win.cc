@@ -69,6 +69,21 @@ bool Channel::WriteAll(const void* data, size_t size) {
   return true;
 }
 
+bool Channel::WaitReadable(int timeout_ms) {
+  // Anonymous pipes cannot be waited on; their fill level can be looked at.
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms);
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(AsHandle(read_), nullptr, 0, nullptr, &available,
+                       nullptr) ||
+        available > 0)
+      return true;  // data, or a broken pipe for the next read to report
+    if (GetTickCount64() >= end)
+      return false;
+    Sleep(1);
+  }
+}
+
 void Channel::CloseHandles() {
   if (read_ != 0 && read_ != -1)
     CloseHandle(AsHandle(read_));

@@ -76,6 +76,10 @@ WireWriter Encode(const ChildToHostMessage& message) {
           WireWriter w(MessageKind::kUncaughtError);
           w.I32(m.browser).String(m.frame).String(m.message);
           return w;
+        } else if constexpr (std::is_same_v<T, ConsoleMsg>) {
+          WireWriter w(MessageKind::kConsole);
+          w.I32(m.browser).String(m.frame).String(m.level).String(m.text);
+          return w;
         } else {
           static_assert(kAlwaysFalse<T>);
         }
@@ -197,6 +201,14 @@ std::optional<ChildToHostMessage> DecodeChildToHost(
       m.browser = r.I32();
       m.frame = r.String();
       m.message = r.String();
+      return Finish<V>(r, ok, std::move(m));
+    }
+    case MessageKind::kConsole: {
+      ConsoleMsg m;
+      m.browser = r.I32();
+      m.frame = r.String();
+      m.level = r.String();
+      m.text = r.String();
       return Finish<V>(r, ok, std::move(m));
     }
     default:

@@ -71,12 +71,20 @@ struct UncaughtErrorMsg {
   std::u16string frame;
   std::u16string message;
 };
+// console.log and its kind, from a page.
+struct ConsoleMsg {
+  int32_t browser = 0;
+  std::u16string frame;
+  std::u16string level;
+  std::u16string text;
+};
 
 using HostToChildMessage = std::variant<CreateBrowserMsg, LoadDocumentMsg,
                                         ProcessMessageMsg, PromptReplyMsg,
                                         ExitMsg, PingMsg>;
 using ChildToHostMessage = std::variant<StartedMsg, FrameMessageMsg, PromptMsg,
-                                        HandledMsg, PongMsg, UncaughtErrorMsg>;
+                                        HandledMsg, PongMsg, UncaughtErrorMsg,
+                                        ConsoleMsg>;
 
 WireWriter Encode(const HostToChildMessage& message);
 WireWriter Encode(const ChildToHostMessage& message);

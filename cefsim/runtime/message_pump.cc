@@ -24,6 +24,10 @@ std::optional<HostToChildMessage> MessagePump::Next() {
   return Read();
 }
 
+bool MessagePump::WaitForNext(int timeout_ms) {
+  return !queue_.empty() || channel_->WaitReadable(timeout_ms);
+}
+
 std::optional<PromptReplyMsg> MessagePump::WaitForPromptReply() {
   for (;;) {
     std::optional<HostToChildMessage> m = Read();

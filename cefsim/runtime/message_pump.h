@@ -19,6 +19,9 @@ class MessagePump {
   // The next message to handle: queued ones first. Nullopt when the channel
   // closed or carried a malformed frame.
   std::optional<HostToChildMessage> Next();
+  // Whether Next has something (a message, or the channel's end) within
+  // |timeout_ms|.
+  bool WaitForNext(int timeout_ms);
   // Reads until a PromptReplyMsg, queueing everything else. Nullopt when the
   // channel failed.
   std::optional<PromptReplyMsg> WaitForPromptReply();

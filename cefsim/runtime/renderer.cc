@@ -17,6 +17,10 @@ int Renderer::Run() {
   if (handler_)
     handler_->OnWebKitInitialized();
   for (;;) {
+    // Timers run between host messages, as tasks of the renderer's loop.
+    const int wait_ms = RunDueTimers();
+    if (wait_ms >= 0 && !pump_->WaitForNext(wait_ms))
+      continue;
     std::optional<HostToChildMessage> m = pump_->Next();
     if (!m) {
       MessagePump::DelayBeforeChannelExit();
@@ -60,6 +64,11 @@ void Renderer::ReleaseContext(BrowserImpl* browser, FrameImpl* frame) {
     handler_->OnContextReleased(browser, frame, context);
     context->Exit();
   }
+  auto page = pages_.find(frame);
+  if (page != pages_.end()) {
+    page->second->Invalidate();
+    pages_.erase(page);
+  }
   frame->set_context(nullptr);
   if (engine_)
     engine_->InvalidateContext(context);
@@ -81,6 +90,9 @@ void Renderer::Handle(const LoadDocumentMsg& m) {
     return;
   frame->set_context(context);
   context->Enter();
+  if (CefRefPtr<PageEnvironment> page = PageEnvironment::Install(
+          context, m.browser, m.frame, frame->GetURL().ToString16(), this))
+    pages_[frame.get()] = page;
   if (handler_)
     handler_->OnContextCreated(browser, frame, context);
   std::optional<std::u16string> error =
@@ -129,7 +141,64 @@ void Renderer::SendToHost(const ChildToHostMessage& message) {
   pump_->Send(message);
 }
 
+void Renderer::ScheduleTimer(CefRefPtr<PageEnvironment> page,
+                             int id,
+                             double delay_ms) {
+  // Beyond a day a timer would not fire within any run here.
+  if (!(delay_ms >= 0))
+    delay_ms = 0;
+  if (delay_ms > 86400000.0)
+    delay_ms = 86400000.0;
+  const auto due = Clock::now() + std::chrono::microseconds(
+                                      static_cast<int64_t>(delay_ms * 1000));
+  timers_.push_back(Timer{due, timer_order_++, page, id});
+}
+
+void Renderer::ConsoleOutput(PageEnvironment* page,
+                             const std::u16string& level,
+                             const std::u16string& text) {
+  pump_->Send(ConsoleMsg{page->browser(), page->frame(), level, text});
+}
+
+void Renderer::UncaughtError(PageEnvironment* page,
+                             const std::u16string& message) {
+  pump_->Send(UncaughtErrorMsg{page->browser(), page->frame(), message});
+}
+
+int Renderer::RunDueTimers() {
+  // Only timers set before this round run in it, so that a callback that
+  // sets a new one at 0 ms cannot keep host messages waiting.
+  const uint64_t round_end = timer_order_;
+  for (;;) {
+    if (timers_.empty())
+      return -1;
+    auto next = timers_.begin();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+      if (it->due < next->due ||
+          (it->due == next->due && it->order < next->order))
+        next = it;
+    }
+    const auto now = Clock::now();
+    if (next->order >= round_end)
+      return 0;
+    if (next->due > now) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          next->due - now).count() + 1;
+      return static_cast<int>(ms);
+    }
+    Timer timer = std::move(*next);
+    timers_.erase(next);
+    timer.page->FireTimer(timer.id);
+    if (engine_)
+      engine_->RunMicrotasks();
+  }
+}
+
 void Renderer::Shutdown() {
+  timers_.clear();
+  for (auto& [frame, page] : pages_)
+    page->Invalidate();
+  pages_.clear();
   for (auto& [id, browser] : browsers_) {
     std::vector<CefString> names;
     browser->GetFrameNames(names);

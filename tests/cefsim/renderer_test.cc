@@ -395,3 +395,97 @@ TEST(RendererChannelTest, ChannelClosedDuringPromptEndsWithOne) {
 
 }  // namespace
 }  // namespace cefsim
+
+namespace cefsim {
+namespace {
+
+// What every page finds besides the bridge: window, self, location,
+// console, timers and queueMicrotask, on the renderer's loop.
+class PageEnvironmentTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(s_.StartWithBrowser()); }
+  void TearDown() override { EXPECT_EQ(s_.Exit(0), 0); }
+  void Load(const std::u16string& url, const std::u16string& script) {
+    s_.Load(u"main", u"", url, script);
+    s_.ExpectFrameMessage(u"contextCreated");
+  }
+  // The strings or bools of one probe(...) call, in order.
+  std::vector<Described> Probe() {
+    const WireValueList args = s_.ExpectFrameMessage(u"probe").args;
+    std::vector<Described> out;
+    for (size_t i = 0; i + 6 <= args.size(); i += 6)
+      out.push_back(Read(args, i));
+    return out;
+  }
+  RendererSession s_;
+};
+
+TEST_F(PageEnvironmentTest, WindowSelfAndLocation) {
+  Load(u"HTTPS://App.test:8443/a/b?q=1#frag",
+       u"probe(window === this, self === window, typeof document,"
+       u" location.href, location.origin, location.protocol, location.host,"
+       u" location.hostname, location.port, location.pathname,"
+       u" location.search, location.hash, String(location),"
+       u" window.executeInPelk === undefined)");
+  const std::vector<Described> p = Probe();
+  ASSERT_EQ(p.size(), 14u);
+  EXPECT_TRUE(p[0].bool_value);
+  EXPECT_TRUE(p[1].bool_value);
+  EXPECT_EQ(p[2].string_value, u"undefined");  // no DOM
+  const std::u16string want[] = {
+      u"https://app.test:8443/a/b?q=1#frag", u"https://app.test:8443",
+      u"https:", u"app.test:8443", u"app.test", u"8443", u"/a/b", u"?q=1",
+      u"#frag", u"https://app.test:8443/a/b?q=1#frag"};
+  for (size_t i = 0; i < std::size(want); ++i)
+    EXPECT_EQ(p[3 + i].string_value, want[i]) << i;
+  EXPECT_TRUE(p[13].bool_value);  // the test application has no bridge
+}
+
+TEST_F(PageEnvironmentTest, ConsoleOutputGoesToTheHost) {
+  Load(kUrl, u"console.log('a', 1, null); console.warn(); console.error('e')");
+  const std::pair<std::u16string, std::u16string> want[] = {
+      {u"log", u"a 1 null"}, {u"warn", u""}, {u"error", u"e"}};
+  for (const auto& [level, text] : want) {
+    const ConsoleMsg m = s_.Expect<ConsoleMsg>();
+    EXPECT_EQ(m.frame, u"main");
+    EXPECT_EQ(m.level, level);
+    EXPECT_EQ(m.text, text);
+  }
+}
+
+TEST_F(PageEnvironmentTest, TimersAndMicrotasksRunOnTheLoop) {
+  Load(kUrl,
+       u"var n = 0;"
+       u"setTimeout(function (x, y) { probe('late', x, y); }, 200, 7, 'z');"
+       u"var i = setInterval(function () {"
+       u"  probe('tick'); if (++n == 2) clearInterval(i); }, 5);"
+       u"clearTimeout(setTimeout(function () { probe('never'); }, 5));"
+       u"queueMicrotask(function () { probe('micro'); });"
+       u"setTimeout(function () { throw new Error('in a timer'); }, 0);"
+       u"probe('sync');");
+  EXPECT_EQ(Probe()[0].string_value, u"sync");
+  EXPECT_EQ(Probe()[0].string_value, u"micro");
+  // The 0 ms timer and the two ticks, in due order, then the late one.
+  EXPECT_EQ(s_.Expect<UncaughtErrorMsg>().message,
+            u"Uncaught Error: in a timer");
+  EXPECT_EQ(Probe()[0].string_value, u"tick");
+  EXPECT_EQ(Probe()[0].string_value, u"tick");
+  const std::vector<Described> late = Probe();
+  ASSERT_EQ(late.size(), 3u);
+  EXPECT_EQ(late[0].string_value, u"late");
+  EXPECT_EQ(late[1].int_value, 7);
+  EXPECT_EQ(late[2].string_value, u"z");
+  s_.Sync();
+}
+
+TEST_F(PageEnvironmentTest, TimersOfAReplacedDocumentDoNotRun) {
+  Load(kUrl, u"setTimeout(function () { probe('old'); }, 30)");
+  s_.Load(u"main", u"", kUrl, u"setTimeout(function () { probe('new'); }, 60)");
+  s_.ExpectFrameMessage(u"contextReleased");
+  s_.ExpectFrameMessage(u"contextCreated");
+  EXPECT_EQ(Probe()[0].string_value, u"new");
+  s_.Sync();
+}
+
+}  // namespace
+}  // namespace cefsim
