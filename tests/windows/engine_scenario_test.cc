@@ -195,3 +195,31 @@ TEST(WindowsEngineTest, ContextsPerDocumentWithPrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page environment on Duktape: window, location, timers (a wait step
+// lets them fire); an engine without promises runs queueMicrotask's
+// callbacks as 0 ms timers.
+TEST(WindowsEngineTest, PageEnvironment) {
+  const Transcript t = RunTestApp(
+      {{"frames",
+        {Main("probe(window === this, self === window, location.pathname,"
+              " location.origin);"
+              "setTimeout(function (x) { probe('timer', x); }, 5, 'arg');"
+              "queueMicrotask(function () { probe('micro'); });")}},
+       {"steps", {{{"wait", {{"ms", 300}}}}}}});
+  const std::vector<json> probes = Messages(t, "probe");
+  ASSERT_EQ(probes.size(), 3u);
+  const json& env = probes[0]["args"];
+  ASSERT_EQ(env.size(), 24u);
+  EXPECT_EQ(env[5]["bool"], true);
+  EXPECT_EQ(env[11]["bool"], true);
+  EXPECT_EQ(env[16]["string"], "/");
+  EXPECT_EQ(env[22]["string"], "https://main.test");
+  EXPECT_EQ(probes[1]["args"][4]["string"], "micro");
+  EXPECT_EQ(probes[2]["args"][4]["string"], "timer");
+  EXPECT_EQ(probes[2]["args"][10]["string"], "arg");
+}
+
+}  // namespace
