@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The Linux suite under sanitizers: builds build-asan (ASan + UBSan) or
+# build-tsan (TSan) with everything instrumented, and runs ctest there.
+#   tools/test-sanitizers.sh [address|thread]      (default: address)
+# V8's own exit-time allocations are suppressed in tools/sanitizers/lsan.supp.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+kind="${1:-address}"
+case "$kind" in
+  address) sanitize=address,undefined; build="${PELK_BUILD_ASAN:-$root/build-asan}" ;;
+  thread) sanitize=thread; build="${PELK_BUILD_TSAN:-$root/build-tsan}" ;;
+  *) echo "test-sanitizers.sh: unknown kind '$kind' (address or thread)" >&2; exit 2 ;;
+esac
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+bash "$root/tools/setup.sh" linux || exit 1
+log="$(mktemp)"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELK_SANITIZE="$sanitize" &&
+       cmake --build "$build" -j "$jobs"; } >"$log" 2>&1; then
+  tail -n 60 "$log" >&2
+  echo "test-sanitizers.sh: the $kind build failed (full log: $log)" >&2
+  exit 1
+fi
+rm -f "$log"
+
+export LSAN_OPTIONS="suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# A preloaded shim cannot come before the sanitizer's runtime; the build with
+# a real CEF distribution is the plain suite's business.
+exclude='NoParentHandleEndsAtOnce|CefRootBuild'
+cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 -E "$exclude"
