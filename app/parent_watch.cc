@@ -1,7 +1,17 @@
 #include "app/parent_watch.h"
 
-#include <system_error>
-#include <thread>
+#include "platform/thread.h"
+
+namespace {
+
+// The watch starts once per process; the thread reads its handle from here.
+ParentHandle watched_parent;
+
+void RunParentWatch(void* parent) {
+  ParentWatch(*static_cast<const ParentHandle*>(parent));
+}
+
+}  // namespace
 
 void ParentWatch(ParentHandle parent) {
   WaitForProcessEnd(parent);
@@ -9,11 +19,6 @@ void ParentWatch(ParentHandle parent) {
 }
 
 bool StartParentWatch(ParentHandle parent) {
-  // std::thread reports a lack of resources only by throwing.
-  try {
-    std::thread(ParentWatch, parent).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  watched_parent = parent;
+  return StartDetachedThread(RunParentWatch, &watched_parent);
 }

@@ -17,6 +17,7 @@ if(WIN32)
     ${_root}/platform/parent_process_win.cc
     ${_root}/platform/process_id_win.cc
     ${_root}/platform/shared_memory_win.cc
+    ${_root}/platform/thread_win.cc
   )
   # The manifest (asInvoker, no UI access) goes in as a resource.
   set(PELK_MAIN_SOURCES ${_root}/app/main_win.cc ${_root}/app/pelk_subprocess.rc)
@@ -25,6 +26,7 @@ else()
     ${_root}/platform/parent_process_posix.cc
     ${_root}/platform/process_id_posix.cc
     ${_root}/platform/shared_memory_posix.cc
+    ${_root}/platform/thread_posix.cc
   )
   set(PELK_MAIN_SOURCES ${_root}/app/main_posix.cc)
 endif()
