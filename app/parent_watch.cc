@@ -1,5 +1,6 @@
 #include "app/parent_watch.h"
 
+#include "platform/shared_memory.h"
 #include "platform/thread.h"
 
 namespace {
@@ -15,6 +16,8 @@ void RunParentWatch(void* parent) {
 
 void ParentWatch(ParentHandle parent) {
   WaitForProcessEnd(parent);
+  // A result mapping that this process holds would outlive it by name.
+  WithdrawCreatedSharedMemory();
   EndProcessNow();
 }
 

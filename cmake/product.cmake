@@ -8,7 +8,8 @@ endif()
 
 add_library(pelk_core STATIC ${PELK_CORE_SOURCES})
 target_include_directories(pelk_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(pelk_core PUBLIC cef_headers cef_dll_wrapper Threads::Threads)
+target_link_libraries(pelk_core PUBLIC cef_headers cef_dll_wrapper Threads::Threads
+                      ${PELK_PLATFORM_LIBS})
 if(NOT WIN32)
   target_link_libraries(pelk_core PUBLIC rt)
 endif()

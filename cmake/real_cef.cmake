@@ -24,7 +24,8 @@ endif()
 SET_EXECUTABLE_TARGET_PROPERTIES(pelk_subprocess)
 target_include_directories(pelk_subprocess PRIVATE ${PROJECT_SOURCE_DIR} ${CEF_ROOT})
 add_dependencies(pelk_subprocess libcef_dll_wrapper)
-target_link_libraries(pelk_subprocess libcef_lib libcef_dll_wrapper ${CEF_STANDARD_LIBS})
+target_link_libraries(pelk_subprocess libcef_lib libcef_dll_wrapper ${CEF_STANDARD_LIBS}
+                      ${PELK_PLATFORM_LIBS})
 # The product uses std::atomic_ref.
 set_target_properties(pelk_subprocess PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON)
 

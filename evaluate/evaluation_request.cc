@@ -43,8 +43,10 @@ bool HandleEvaluationRequest(CefRefPtr<CefFrame> frame,
   if (!arguments || arguments->GetSize() != kEntryCount)
     return false;
   const CefString text = EvaluateInFrame(frame, arguments);
-  // Read only now: a request whose ControlBlock is missing still runs.
+  // Read only now: a request whose ControlBlock is missing still runs. The
+  // whole name, an embedded NUL included, so that it is never cut short to
+  // another mapping's name.
   const std::string control_block_name =
       arguments->GetString(kControlBlockEntry).ToString();
-  return HandOffResult(control_block_name.c_str(), text);
+  return HandOffResult(control_block_name, text);
 }

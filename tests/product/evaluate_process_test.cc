@@ -2,6 +2,7 @@
 // and its host kit.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "tests/product/hostsim_run.h"
@@ -84,14 +85,14 @@ TEST(EvaluateTest, HandOffRows) {
   }
   EXPECT_EQ(e[3]["reached"], false);
   EXPECT_EQ(e[3]["handled"], false);
-  const std::string expected_name =
-      "Local\\" + [&] {
-        char hex[16];
-        std::snprintf(hex, sizeof(hex), "%x",
-                      t.Of("started")[0]["pid"].get<unsigned>());
-        return std::string(hex);
-      }();
-  EXPECT_EQ(e[0]["result_block"], expected_name);
+  // "Local\\%x" of a drawn number, not of the pid that anyone can see.
+  const std::string name = e[0]["result_block"];
+  EXPECT_TRUE(std::regex_match(
+      name, std::regex(R"(Local\\(0|[1-9a-f][0-9a-f]{0,7}))"))) << name;
+  char pid_name[32];
+  std::snprintf(pid_name, sizeof(pid_name), "Local\\%x",
+                t.Of("started")[0]["pid"].get<unsigned>());
+  EXPECT_NE(name, pid_name);
 }
 
 TEST(EvaluateTest, FrameWithoutContextHandsOffNoResult) {
