@@ -30,9 +30,10 @@ class FakeV8Value : public CefV8Value {
   // A number, classified as V8 holds it: int32, uint32 or double.
   static CefRefPtr<CefV8Value> Number(double value) {
     Kind kind = Kind::kDouble;
-    if (value == static_cast<double>(static_cast<int64_t>(value)) &&
-        value >= -2147483648.0 && value <= 4294967295.0 &&
-        !(value == 0 && std::signbit(value))) {
+    // Range first: converting NaN or a huge double to an integer is
+    // undefined.
+    if (value >= -2147483648.0 && value <= 4294967295.0 &&
+        value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
       kind = value <= 2147483647.0 ? Kind::kInt : Kind::kUInt;
     }
     auto* v = new FakeV8Value(kind);
@@ -60,7 +61,10 @@ class FakeV8Value : public CefV8Value {
   bool IsSame(CefRefPtr<CefV8Value> that) override { return that.get() == this; }
   bool GetBoolValue() override { return kind_ == Kind::kBool && bool_; }
   int32_t GetIntValue() override {
-    return IsInt() ? static_cast<int32_t>(static_cast<uint32_t>(number_)) : 0;
+    // Through int64: a negative double has no uint32 value.
+    return IsInt() ? static_cast<int32_t>(static_cast<uint32_t>(
+                         static_cast<int64_t>(number_)))
+                   : 0;
   }
   uint32_t GetUIntValue() override {
     return IsInt() ? static_cast<uint32_t>(static_cast<int64_t>(number_)) : 0;
