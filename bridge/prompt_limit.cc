@@ -2,7 +2,7 @@
 
 #include "bridge/argument_record.h"
 #include "bridge/exact_int.h"
-#include "bridge/utf8_length.h"
+#include "bridge/utf16_to_utf8.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ set(PELK_CORE_SOURCES
   ${_root}/bridge/base64.cc
   ${_root}/bridge/prompt_limit.cc
   ${_root}/bridge/script_handler.cc
-  ${_root}/bridge/utf8_length.cc
+  ${_root}/bridge/utf16_to_utf8.cc
   ${_root}/evaluate/evaluation_request.cc
   ${_root}/evaluate/hand_off_result.cc
   ${_root}/evaluate/result_text.cc

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "include/internal/cef_string_types.h"
+#include "bridge/utf16_to_utf8.h"
 #include "platform/fault_guard.h"
 #include "platform/random.h"
 #include "platform/shared_memory.h"
@@ -26,30 +26,14 @@ void PutUint32(uint8_t* out, uint32_t value) {
   out[3] = static_cast<uint8_t>(value >> 24);
 }
 
-// The UTF-8 form of a result text, freed with it.
-class Utf8Text {
- public:
-  explicit Utf8Text(const CefString& text) {
-    cef_string_utf16_to_utf8(text.c_str(), text.length(), &utf8_);
-  }
-  ~Utf8Text() { cef_string_utf8_clear(&utf8_); }
-  Utf8Text(const Utf8Text&) = delete;
-  Utf8Text& operator=(const Utf8Text&) = delete;
-
-  const char* data() const { return utf8_.str; }
-  size_t length() const { return utf8_.length; }
-
- private:
-  cef_string_utf8_t utf8_ = {nullptr, 0, nullptr};
-};
-
 // The steps that touch the shared views. The host can shrink its block under
 // them, so they run under a fault guard: plain data and plain functions only.
 struct SharedWrites {
   uint8_t* control = nullptr;
   uint8_t* result = nullptr;  // null: no text to place
-  const char* utf8 = nullptr;
-  size_t length = 0;
+  const char16_t* text = nullptr;
+  size_t text_length = 0;  // in UTF-16 units
+  size_t length = 0;       // in UTF-8 bytes
   const char* name = nullptr;  // with its NUL, at most 59 bytes
   size_t name_size = 0;
 };
@@ -64,13 +48,14 @@ void MarkReady(void* writes) {
   StateByte(w->control).store(StateReady, std::memory_order_release);
 }
 
-// Places the text (when there is a view for it), tells the host, then spins,
+// Places the text (when there is a view for it), converted straight into
+// the view with no copy of its own on the way, tells the host, then spins,
 // without sleeping, while the host leaves the byte at StateReady, for at most
 // kAcknowledgeSeconds.
 void PlaceAndWait(void* writes) {
   const SharedWrites* w = static_cast<const SharedWrites*>(writes);
   if (w->result) {
-    std::memcpy(w->result, w->utf8, w->length);
+    WriteUtf8(w->text, w->text_length, w->result);
     PutUint32(w->control + ControlBlock::kResultLengthOffset,
               static_cast<uint32_t>(w->length));
     std::memcpy(w->control + ControlBlock::kResultNameOffset, w->name,
@@ -133,23 +118,26 @@ bool HandOffResult(const std::string& control_block_name,
   if (!RunOnViews(MarkWriting, &writes))
     return false;
 
-  const Utf8Text utf8(text);
+  // The UTF-8 length first, so that the block is made at its size and the
+  // text converted once, into it.
+  const size_t length = Utf8Length(text.c_str(), text.length());
   // No result: only the state byte is written, and there is no wait.
-  if (utf8.length() == 0)
+  if (length == 0)
     return RunOnViews(MarkReady, &writes);
 
   std::string name;
   // The host reads a 32-bit length; a longer text cannot be described.
-  SharedMemory result_block = utf8.length() > UINT32_MAX
+  SharedMemory result_block = length > UINT32_MAX
                                   ? SharedMemory()
-                                  : CreateResultBlock(utf8.length(), &name);
+                                  : CreateResultBlock(length, &name);
   if (!result_block.is_open())
     return RunOnViews(MarkReady, &writes);
   // A block that cannot be mapped holds no text, and the wait still runs.
-  if (result_block.Map(utf8.length())) {
+  if (result_block.Map(length)) {
     writes.result = result_block.view();
-    writes.utf8 = utf8.data();
-    writes.length = utf8.length();
+    writes.text = text.c_str();
+    writes.text_length = text.length();
+    writes.length = length;
     writes.name = name.c_str();
     writes.name_size = name.size() + 1;
   }
