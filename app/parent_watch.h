@@ -10,7 +10,8 @@
 constexpr int kParentWatchFailedExitCode = 70;
 
 // Body of the watch thread: one wait without time-out, then the end of the
-// process. Without a parent handle the wait returns at once.
+// process, after withdrawing the name of any mapping that the process made.
+// Without a parent handle the wait returns at once.
 [[noreturn]] void ParentWatch(ParentHandle parent);
 
 // Runs ParentWatch on a new detached thread. False when the thread cannot be

@@ -5,6 +5,7 @@
 #include "bridge/argument_record.h"
 #include "bridge/base64.h"
 #include "bridge/exact_int.h"
+#include "bridge/prompt_limit.h"
 #include "include/cef_frame.h"
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"
@@ -98,6 +99,11 @@ bool ScriptHandler::ExecuteSync(const CefV8ValueList& arguments,
 bool ScriptHandler::EvaluatePrompt(CefRefPtr<CefV8Context> context,
                                    const CefV8ValueList& arguments,
                                    CefRefPtr<CefV8Value>& retval) {
+  // Refused as a record that cannot be built, before anything is built.
+  if (!PromptScriptFits(arguments, sizeof(kPromptPrefix) - 1 +
+                                       sizeof(kPromptSuffix) - 1)) {
+    return false;
+  }
   std::string script;
   {
     const std::optional<ArgumentRecord> record = SerializeArguments(arguments);

@@ -13,37 +13,44 @@ set(PELK_CORE_SOURCES
   ${_root}/app/sub_proc_app.cc
   ${_root}/bridge/argument_record.cc
   ${_root}/bridge/base64.cc
+  ${_root}/bridge/prompt_limit.cc
   ${_root}/bridge/script_handler.cc
+  ${_root}/bridge/utf16_to_utf8.cc
   ${_root}/evaluate/evaluation_request.cc
   ${_root}/evaluate/hand_off_result.cc
   ${_root}/evaluate/result_text.cc
+  ${_root}/platform/shared_memory.cc
 )
 if(WIN32)
   enable_language(RC)
   list(APPEND PELK_CORE_SOURCES
+    ${_root}/platform/fault_guard_win.cc
     ${_root}/platform/parent_process_win.cc
-    ${_root}/platform/process_id_win.cc
+    ${_root}/platform/random_win.cc
     ${_root}/platform/shared_memory_win.cc
+    ${_root}/platform/thread_win.cc
   )
+  # BCryptGenRandom draws the ResultBlock's number.
+  set(PELK_PLATFORM_LIBS bcrypt)
   # The manifest (asInvoker, no UI access) goes in as a resource.
   set(PELK_MAIN_SOURCES ${_root}/app/main_win.cc ${_root}/app/pelk_subprocess.rc)
 else()
   list(APPEND PELK_CORE_SOURCES
+    ${_root}/platform/fault_guard_posix.cc
     ${_root}/platform/parent_process_posix.cc
-    ${_root}/platform/process_id_posix.cc
+    ${_root}/platform/random_posix.cc
     ${_root}/platform/shared_memory_posix.cc
+    ${_root}/platform/thread_posix.cc
   )
   set(PELK_MAIN_SOURCES ${_root}/app/main_posix.cc)
+  set(PELK_PLATFORM_LIBS rt)
 endif()
 
 # The product uses std::atomic_ref (C++20).
 add_library(pelk_core STATIC ${PELK_CORE_SOURCES})
 pelk_cef_client(pelk_core)
 target_include_directories(pelk_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(pelk_core PUBLIC Threads::Threads)
-if(NOT WIN32)
-  target_link_libraries(pelk_core PUBLIC rt)
-endif()
+target_link_libraries(pelk_core PUBLIC Threads::Threads ${PELK_PLATFORM_LIBS})
 set_target_properties(pelk_core PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON)
 pelk_warnings(pelk_core)
 

@@ -14,22 +14,29 @@ constexpr size_t kControlBlockEntry = 0;
 constexpr size_t kScriptEntry = 1;
 constexpr size_t kEntryCount = 2;
 
+// Evaluates entry |kScriptEntry| in |context|, which is entered. The value
+// and the exception are released before the context is left.
+CefString EvaluateEntered(CefRefPtr<CefV8Context> context,
+                          CefRefPtr<CefFrame> frame,
+                          CefRefPtr<CefListValue> arguments) {
+  CefRefPtr<CefV8Value> value;
+  CefRefPtr<CefV8Exception> exception;
+  const bool evaluated = context->Eval(arguments->GetString(kScriptEntry),
+                                       frame->GetURL(), 0, value, exception);
+  return ResultText(evaluated, value, exception);
+}
+
 // Evaluates entry |kScriptEntry| in |frame|'s context. Empty when the frame
-// has no context that can be entered.
+// has no context that can be entered. The text is never assigned, only
+// initialized and returned: CefString copies the whole text on assignment.
 CefString EvaluateInFrame(CefRefPtr<CefFrame> frame,
                           CefRefPtr<CefListValue> arguments) {
   CefRefPtr<CefV8Context> context = frame ? frame->GetV8Context() : nullptr;
-  if (!context || !context->Enter())
-    return CefString();
-  CefString text;
-  {
-    CefRefPtr<CefV8Value> value;
-    CefRefPtr<CefV8Exception> exception;
-    const bool evaluated = context->Eval(arguments->GetString(kScriptEntry),
-                                         frame->GetURL(), 0, value, exception);
-    text = ResultText(evaluated, value, exception);
-  }
-  context->Exit();
+  const bool entered = context && context->Enter();
+  CefString text =
+      entered ? EvaluateEntered(context, frame, arguments) : CefString();
+  if (entered)
+    context->Exit();
   return text;
 }
 
@@ -43,8 +50,10 @@ bool HandleEvaluationRequest(CefRefPtr<CefFrame> frame,
   if (!arguments || arguments->GetSize() != kEntryCount)
     return false;
   const CefString text = EvaluateInFrame(frame, arguments);
-  // Read only now: a request whose ControlBlock is missing still runs.
+  // Read only now: a request whose ControlBlock is missing still runs. The
+  // whole name, an embedded NUL included, so that it is never cut short to
+  // another mapping's name.
   const std::string control_block_name =
       arguments->GetString(kControlBlockEntry).ToString();
-  return HandOffResult(control_block_name.c_str(), text);
+  return HandOffResult(control_block_name, text);
 }

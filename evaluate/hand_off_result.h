@@ -24,10 +24,15 @@ struct ControlBlock {
 
 // The mapping that holds the UTF-8 text, sized to it exactly, with no NUL.
 struct ResultBlock {
-  // "Local\%x" of |number|; the process id, so that two renderers never
-  // share one, and the same name for every request of one process.
+  // "Local\%x" of |number|. The number is drawn at random, once per process
+  // and again whenever its name is taken, so that no other process can
+  // foresee the name and have it ready; the block is only ever one this
+  // process created.
   static std::string Name(uint32_t number);
 };
+
+// How many numbers a hand-off draws before it gives up on a ResultBlock.
+constexpr int kResultBlockDraws = 16;
 
 constexpr uint8_t StateWriting = 1;
 constexpr uint8_t StateReady = 2;
@@ -36,8 +41,11 @@ constexpr uint8_t StateReady = 2;
 constexpr int kAcknowledgeSeconds = 15;
 
 // Hands |text| to the host whose ControlBlock is |control_block_name|. False,
-// with nothing written, when that block cannot be opened or mapped; true
-// otherwise, after the host has acknowledged or the time is up.
-bool HandOffResult(const char* control_block_name, const CefString& text);
+// with nothing written, when that block cannot be opened or mapped (a name
+// with an embedded NUL included), and also when the block is taken away
+// (shrunk) under the hand-off; true otherwise, after the host has
+// acknowledged or the time is up.
+bool HandOffResult(const std::string& control_block_name,
+                   const CefString& text);
 
 #endif  // PELK_EVALUATE_HAND_OFF_RESULT_H_

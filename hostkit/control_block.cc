@@ -61,6 +61,7 @@ ResultRead ControlBlock::ReadResult() const {
     read.error = error;
     return read;
   }
+  SharedMemory::RemoveName(read.block_name);
   if (read.length > result->size()) {
     read.error = "result length " + std::to_string(read.length) +
                  " is beyond the " + std::to_string(result->size()) +

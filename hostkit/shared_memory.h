@@ -23,6 +23,12 @@ class SharedMemory {
   static std::unique_ptr<SharedMemory> OpenForReading(const std::string& name,
                                                       std::string* error);
 
+  // Removes the name of an object that the renderer created, once it is
+  // open here, so that the name cannot outlive a renderer that dies before
+  // it lets go; the object lives on while someone holds it. Nothing to do
+  // on Windows, where a mapping ends with its last handle.
+  static void RemoveName(const std::string& name);
+
   // Unmaps and closes; an object this side created is also removed by name.
   ~SharedMemory();
   SharedMemory(const SharedMemory&) = delete;

@@ -96,6 +96,12 @@ std::unique_ptr<SharedMemory> SharedMemory::OpenForReading(
   return memory;
 }
 
+void SharedMemory::RemoveName(const std::string& name) {
+  std::string object;
+  std::string error;
+  if (ObjectName(name, &object, &error)) shm_unlink(object.c_str());
+}
+
 SharedMemory::~SharedMemory() {
   if (data_) munmap(data_, size_);
   if (handle_ >= 0) close(static_cast<int>(handle_));

@@ -75,6 +75,8 @@ std::unique_ptr<SharedMemory> SharedMemory::OpenForReading(
   return memory;
 }
 
+void SharedMemory::RemoveName(const std::string&) {}
+
 SharedMemory::~SharedMemory() {
   // The mapping ends with its last handle; a name needs no removal here.
   if (data_) UnmapViewOfFile(data_);

@@ -45,6 +45,8 @@ ParentHandle OpenParentProcess() {
             sizeof(information), &return_length) != 0) {
     return parent;
   }
+  parent.process_id =
+      static_cast<intptr_t>(information.inherited_from_unique_process_id);
   HANDLE process =
       OpenProcess(SYNCHRONIZE, FALSE,
                   static_cast<DWORD>(

@@ -7,33 +7,59 @@
 #include <cstdint>
 #include <string>
 
-// An open named mapping. |created| is set when this process made it with
-// CreateSharedMemory, which also keeps its name so that it can be withdrawn
-// when the handle is closed.
-struct SharedMemory {
-  bool open = false;
-  intptr_t handle = 0;
-  bool created = false;
-  std::string name;
+// One named mapping held open, with at most one view of its first bytes.
+// Letting go of it releases, in this order, the view, the handle and, for a
+// mapping that this process created, its name (where names outlive handles).
+class SharedMemory {
+ public:
+  enum class CreateResult { kCreated, kNameTaken, kFailed };
+
+  // Holds nothing.
+  SharedMemory() = default;
+  ~SharedMemory();
+  SharedMemory(SharedMemory&& other);
+  SharedMemory& operator=(SharedMemory&& other);
+  SharedMemory(const SharedMemory&) = delete;
+  SharedMemory& operator=(const SharedMemory&) = delete;
+
+  // Opens the existing mapping |name| for reading and writing. Holds nothing
+  // when no mapping has that name, when the name cannot be one (an embedded
+  // NUL, or on POSIX a "/"), or when it cannot be opened.
+  static SharedMemory Open(const std::string& name);
+
+  // Creates the mapping |name| of |size| bytes, readable and writable, only
+  // when no mapping of that name exists: one that exists, whoever made it,
+  // is never used and gives kNameTaken. Holds nothing unless kCreated. A
+  // process holds at most one mapping of its own at a time.
+  static SharedMemory Create(const std::string& name, size_t size,
+                             CreateResult* result);
+
+  bool is_open() const { return open_; }
+
+  // Maps the first |size| bytes for reading and writing. False when that is
+  // not possible, a mapping smaller than |size| included, or a view exists.
+  bool Map(size_t size);
+  uint8_t* view() const { return static_cast<uint8_t*>(view_); }
+  size_t view_size() const { return view_size_; }
+
+ private:
+  // The platform's parts, for names without an embedded NUL.
+  static SharedMemory OpenByName(const char* name);
+  static SharedMemory CreateByName(const char* name, size_t size,
+                                   CreateResult* result);
+  void Release();
+
+  bool open_ = false;
+  intptr_t handle_ = 0;
+  bool created_ = false;
+  void* view_ = nullptr;
+  size_t view_size_ = 0;
 };
 
-// Opens the existing mapping |name| for reading and writing. False when no
-// mapping has that name or it cannot be opened.
-bool OpenSharedMemory(const char* name, SharedMemory* memory);
-
-// Creates the mapping |name| of |size| bytes, readable and writable; when a
-// mapping of that name exists already, opens that one as it is. False when
-// neither is possible.
-bool CreateSharedMemory(const char* name, size_t size, SharedMemory* memory);
-
-// Maps the first |size| bytes of |memory| for reading and writing. Null when
-// that is not possible, a mapping smaller than |size| included.
-void* MapSharedMemory(const SharedMemory& memory, size_t size);
-
-// Releases a view made by MapSharedMemory with the same |size|.
-void UnmapSharedMemory(void* view, size_t size);
-
-// Closes the handle. A mapping ends when its last holder has let go of it.
-void CloseSharedMemory(SharedMemory* memory);
+// Withdraws the name of the mapping that this process created and still
+// holds, so that the name does not outlive the process. Async-signal-safe:
+// for the moment just before the process ends without clean-up, from any
+// thread. Nothing to do where a mapping ends with its last handle.
+void WithdrawCreatedSharedMemory();
 
 #endif  // PELK_PLATFORM_SHARED_MEMORY_H_

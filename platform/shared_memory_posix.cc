@@ -9,97 +9,108 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace {
 
-// False for names that cannot form one object name.
-bool ObjectName(const char* name, std::string* object_name) {
-  if (strchr(name, '/') != nullptr)
-    return false;
-  object_name->clear();
-  object_name->push_back('/');
-  object_name->append(name, strlen(name));
-  return true;
-}
+// The object name of the mapping that this process created and holds, kept
+// where the parent watch can read it without allocating: an object's name
+// outlives every handle to it, so a process that ends without clean-up
+// must still remove it.
+char created_object_name[64];
+std::atomic<bool> created_object_held{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void Adopt(int fd, bool created, std::string object_name,
-           SharedMemory* memory) {
-  memory->open = true;
-  memory->handle = fd;
-  memory->created = created;
-  memory->name = created ? std::move(object_name) : std::string();
+// "/" + |name| into |object_name|. False for names that cannot form one
+// object name.
+bool ObjectName(const char* name, char* object_name, size_t size) {
+  const size_t length = strlen(name);
+  if (strchr(name, '/') != nullptr || length + 2 > size)
+    return false;
+  object_name[0] = '/';
+  memcpy(object_name + 1, name, length + 1);
+  return true;
 }
 
 }  // namespace
 
-bool OpenSharedMemory(const char* name, SharedMemory* memory) {
-  std::string object_name;
-  if (!ObjectName(name, &object_name))
-    return false;
-  const int fd = shm_open(object_name.c_str(), O_RDWR | O_CLOEXEC, 0);
+SharedMemory SharedMemory::OpenByName(const char* name) {
+  SharedMemory memory;
+  char object_name[256];
+  if (!ObjectName(name, object_name, sizeof(object_name)))
+    return memory;
+  const int fd = shm_open(object_name, O_RDWR | O_CLOEXEC, 0);
   if (fd < 0)
-    return false;
-  Adopt(fd, false, std::string(), memory);
-  return true;
+    return memory;
+  memory.open_ = true;
+  memory.handle_ = fd;
+  return memory;
 }
 
-bool CreateSharedMemory(const char* name, size_t size, SharedMemory* memory) {
-  std::string object_name;
-  if (!ObjectName(name, &object_name))
-    return false;
-  int fd = shm_open(object_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                    0600);
-  if (fd >= 0) {
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-      close(fd);
-      shm_unlink(object_name.c_str());
-      return false;
-    }
-  } else if (errno == EEXIST) {
-    // As with a named file mapping, an existing object is taken as it is,
-    // without resizing it; mapping it may then fail for want of size. But
-    // POSIX names are shared by every user of the machine, unlike a
-    // session's Local\ namespace: an object that another user made, or that
-    // others may read, could have been planted to catch the text.
-    fd = shm_open(object_name.c_str(), O_RDWR | O_CLOEXEC, 0);
-    if (fd < 0)
-      return false;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || status.st_uid != geteuid() ||
-        (status.st_mode & 077) != 0) {
-      close(fd);
-      return false;
-    }
-  } else {
-    return false;
+SharedMemory SharedMemory::CreateByName(const char* name, size_t size,
+                                        CreateResult* result) {
+  SharedMemory memory;
+  if (created_object_held.load(std::memory_order_acquire) ||
+      !ObjectName(name, created_object_name, sizeof(created_object_name))) {
+    return memory;
   }
-  // Either way the object is withdrawn when it is released, so that it lives
-  // on only while someone else still holds it open.
-  Adopt(fd, true, std::move(object_name), memory);
-  return true;
+  // Exclusive: an object of that name, whoever made it and however it is
+  // sized or shared, may have been planted to catch the text.
+  const int fd = shm_open(created_object_name,
+                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST)
+      *result = CreateResult::kNameTaken;
+    return memory;
+  }
+  // From here on the parent watch removes the name if the process ends.
+  created_object_held.store(true, std::memory_order_release);
+  memory.open_ = true;
+  memory.handle_ = fd;
+  memory.created_ = true;
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+    return SharedMemory();  // |memory| lets go of the object and its name
+  *result = CreateResult::kCreated;
+  return memory;
 }
 
-void* MapSharedMemory(const SharedMemory& memory, size_t size) {
-  const int fd = static_cast<int>(memory.handle);
+bool SharedMemory::Map(size_t size) {
+  if (!open_ || view_)
+    return false;
+  const int fd = static_cast<int>(handle_);
   // Touching a page beyond the end of the object would fault, so an object
   // smaller than the view cannot be mapped.
   struct stat status;
   if (fstat(fd, &status) != 0 || status.st_size < 0 ||
       static_cast<unsigned long long>(status.st_size) < size) {
-    return nullptr;
+    return false;
   }
   void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  return view == MAP_FAILED ? nullptr : view;
+  if (view == MAP_FAILED)
+    return false;
+  view_ = view;
+  view_size_ = size;
+  return true;
 }
 
-void UnmapSharedMemory(void* view, size_t size) {
-  munmap(view, size);
+void SharedMemory::Release() {
+  if (view_)
+    munmap(view_, view_size_);
+  if (open_)
+    close(static_cast<int>(handle_));
+  if (created_) {
+    created_object_held.store(false, std::memory_order_release);
+    shm_unlink(created_object_name);
+  }
+  open_ = false;
+  handle_ = 0;
+  created_ = false;
+  view_ = nullptr;
+  view_size_ = 0;
 }
 
-void CloseSharedMemory(SharedMemory* memory) {
-  if (!memory->open)
-    return;
-  close(static_cast<int>(memory->handle));
-  if (memory->created)
-    shm_unlink(memory->name.c_str());
-  *memory = SharedMemory();
+void WithdrawCreatedSharedMemory() {
+  // shm_unlink is unlink on a tmpfs path: async-signal-safe.
+  if (created_object_held.load(std::memory_order_acquire))
+    shm_unlink(created_object_name);
 }

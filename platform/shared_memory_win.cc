@@ -2,43 +2,64 @@
 
 #include <windows.h>
 
-bool OpenSharedMemory(const char* name, SharedMemory* memory) {
+SharedMemory SharedMemory::OpenByName(const char* name) {
+  SharedMemory memory;
   HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
   if (!mapping)
-    return false;
-  memory->open = true;
-  memory->handle = reinterpret_cast<intptr_t>(mapping);
-  memory->created = false;
-  return true;
+    return memory;
+  memory.open_ = true;
+  memory.handle_ = reinterpret_cast<intptr_t>(mapping);
+  return memory;
 }
 
-bool CreateSharedMemory(const char* name, size_t size, SharedMemory* memory) {
+SharedMemory SharedMemory::CreateByName(const char* name, size_t size,
+                                        CreateResult* result) {
+  SharedMemory memory;
   // The size goes in the low word alone.
   if (size > MAXDWORD)
-    return false;
+    return memory;
   HANDLE mapping =
       CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                          static_cast<DWORD>(size), name);
   if (!mapping)
+    return memory;
+  // The call hands back a mapping of that name that exists already; it is
+  // someone else's, and the text must not go there.
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mapping);
+    *result = CreateResult::kNameTaken;
+    return memory;
+  }
+  memory.open_ = true;
+  memory.handle_ = reinterpret_cast<intptr_t>(mapping);
+  memory.created_ = true;
+  *result = CreateResult::kCreated;
+  return memory;
+}
+
+bool SharedMemory::Map(size_t size) {
+  if (!open_ || view_)
     return false;
-  memory->open = true;
-  memory->handle = reinterpret_cast<intptr_t>(mapping);
-  memory->created = true;
+  void* view = MapViewOfFile(reinterpret_cast<HANDLE>(handle_),
+                             FILE_MAP_ALL_ACCESS, 0, 0, size);
+  if (!view)
+    return false;
+  view_ = view;
+  view_size_ = size;
   return true;
 }
 
-void* MapSharedMemory(const SharedMemory& memory, size_t size) {
-  return MapViewOfFile(reinterpret_cast<HANDLE>(memory.handle),
-                       FILE_MAP_ALL_ACCESS, 0, 0, size);
+void SharedMemory::Release() {
+  // A mapping ends with its last handle; its name goes with it.
+  if (view_)
+    UnmapViewOfFile(view_);
+  if (open_)
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  open_ = false;
+  handle_ = 0;
+  created_ = false;
+  view_ = nullptr;
+  view_size_ = 0;
 }
 
-void UnmapSharedMemory(void* view, size_t) {
-  UnmapViewOfFile(view);
-}
-
-void CloseSharedMemory(SharedMemory* memory) {
-  if (!memory->open)
-    return;
-  CloseHandle(reinterpret_cast<HANDLE>(memory->handle));
-  *memory = SharedMemory();
-}
+void WithdrawCreatedSharedMemory() {}

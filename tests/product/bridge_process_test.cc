@@ -158,4 +158,19 @@ TEST(ExecuteInPelkSyncTest, RemoteMainFrameGivesUndefinedAndNoPrompt) {
   EXPECT_EQ(t.Of("evaluate")[0]["result"], "true");
 }
 
+// A prompt script longer than V8's longest string cannot be made: the call
+// is refused like a record that cannot be built, and the renderer lives on.
+TEST(ExecuteInPelkSyncTest, PromptBeyondTheLongestStringIsRefused) {
+  const Transcript t = RunHostsim(
+      {{"frames",
+        {Frame("main", "var r = executeInPelkSync('x'.repeat(400 * 1024 * 1024));")}},
+       {"prompt", "echo"},
+       {"steps",
+        {{{"evaluate", {{"frame", "main"}, {"script", "r === undefined"}}}}}}});
+  EXPECT_TRUE(t.Of("prompt").empty());
+  ASSERT_EQ(t.Of("evaluate").size(), 1u);
+  EXPECT_EQ(t.Of("evaluate")[0]["result"], "true");
+  EXPECT_EQ(t.hostsim_exit, 0);
+}
+
 }  // namespace

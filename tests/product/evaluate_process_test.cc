@@ -1,7 +1,14 @@
 // "EvaluateJavaScript" in real V8 with real shared memory, through hostsim
 // and its host kit.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <regex>
 #include <string>
 
 #include "tests/product/hostsim_run.h"
@@ -84,14 +91,14 @@ TEST(EvaluateTest, HandOffRows) {
   }
   EXPECT_EQ(e[3]["reached"], false);
   EXPECT_EQ(e[3]["handled"], false);
-  const std::string expected_name =
-      "Local\\" + [&] {
-        char hex[16];
-        std::snprintf(hex, sizeof(hex), "%x",
-                      t.Of("started")[0]["pid"].get<unsigned>());
-        return std::string(hex);
-      }();
-  EXPECT_EQ(e[0]["result_block"], expected_name);
+  // "Local\\%x" of a drawn number, not of the pid that anyone can see.
+  const std::string name = e[0]["result_block"];
+  EXPECT_TRUE(std::regex_match(
+      name, std::regex(R"(Local\\(0|[1-9a-f][0-9a-f]{0,7}))"))) << name;
+  char pid_name[32];
+  std::snprintf(pid_name, sizeof(pid_name), "Local\\%x",
+                t.Of("started")[0]["pid"].get<unsigned>());
+  EXPECT_NE(name, pid_name);
 }
 
 // A request for a frame whose document lives in another process never
@@ -123,6 +130,119 @@ TEST(EvaluateTest, UnacknowledgedResultTimesOut) {
   ASSERT_EQ(t.Of("evaluate").size(), 1u);
   EXPECT_EQ(t.Of("evaluate")[0]["result"], "late");
   EXPECT_EQ(t.Of("evaluate")[0]["handled"], true);
+}
+
+// A ControlBlock that the test makes itself: |size| zero bytes.
+class OwnBlock {
+ public:
+  explicit OwnBlock(const std::string& name) : name_(name) {
+    const int fd = shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL,
+                            0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, 64), 0);
+    bytes_ = static_cast<uint8_t*>(
+        mmap(nullptr, 64, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    close(fd);
+  }
+  ~OwnBlock() {
+    munmap(bytes_, 64);
+    shm_unlink(("/" + name_).c_str());
+  }
+  uint8_t state() const { return bytes_[0]; }
+
+ private:
+  std::string name_;
+  uint8_t* bytes_ = nullptr;
+};
+
+// The name in the request is the host's whole name, in UTF-16 as the host
+// kit makes it: an embedded NUL is not cut off to reach another block, and
+// other letters than ASCII reach the block that has them.
+TEST(EvaluateTest, ControlBlockNameIsTakenWhole) {
+  const std::string base = "pelk-name-" + std::to_string(getpid());
+  {
+    SCOPED_TRACE("embedded NUL");
+    OwnBlock block(base);
+    const Transcript t = RunSteps(
+        {{{"message",
+           {{"frame", "main"},
+            {"name", "EvaluateJavaScript"},
+            {"args",
+             {{{"string", base + std::string(1, '\0') + "tail"}},
+              {{"string", "1"}}}}}}}});
+    ASSERT_EQ(t.Of("handled").size(), 1u);
+    EXPECT_EQ(t.Of("handled")[0]["result"], false);
+    EXPECT_EQ(block.state(), 0);
+  }
+  {
+    SCOPED_TRACE("not ASCII");
+    const std::string name = base + "-caf\xC3\xA9";
+    OwnBlock block(name);
+    const Transcript t =
+        RunSteps({Evaluate("''", {{"control_block", name}})});
+    ASSERT_EQ(t.Of("evaluate").size(), 1u);
+    EXPECT_EQ(t.Of("evaluate")[0]["handled"], true);
+    EXPECT_EQ(block.state(), 2);
+  }
+}
+
+// The ResultBlock named in the renderer's mappings, or empty.
+std::string MappedResultBlock(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  const std::string marker = "/dev/shm/Local\\";
+  std::string line;
+  while (std::getline(maps, line)) {
+    const size_t at = line.find(marker);
+    if (at == std::string::npos)
+      continue;
+    std::string name = line.substr(at + std::strlen("/dev/shm/"));
+    const size_t space = name.find(' ');
+    return space == std::string::npos ? name : name.substr(0, space);
+  }
+  return std::string();
+}
+
+// Killed while it waits for the acknowledgement, the renderer cannot clean
+// up; the host kit removed the ResultBlock's name when it opened the block,
+// so nothing is left behind.
+TEST(EvaluateTest, RendererKilledDuringTheWaitLeavesNoResultBlock) {
+  constexpr int kKills = 100;
+  const std::string path = ::testing::TempDir() + "/pelk-kill-" +
+                           std::to_string(getpid()) + ".json";
+  std::ofstream(path) << json(
+      {{"frames", {{{"name", "main"}, {"url", "https://main.test/"}}}},
+       {"steps", {Evaluate("'held'", {{"ack", nullptr}})}}}).dump();
+  int killed = 0;
+  int left = 0;
+  for (int i = 0; i < kKills; ++i) {
+    ChildProcess hostsim(
+        {HOSTSIM_PATH, "--subprocess", PELK_SUBPROCESS_PATH, "--timeout",
+         "30", path});
+    const std::optional<std::string> line =
+        hostsim.ReadLine(std::chrono::seconds(20));
+    ASSERT_TRUE(line.has_value());
+    const pid_t renderer = json::parse(*line)["pid"].get<pid_t>();
+    std::string name;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((name = MappedResultBlock(renderer)).empty() &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_FALSE(name.empty()) << "run " << i << ": no ResultBlock mapped";
+    // Well inside the 15-second wait, after the host has read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(kill(renderer, SIGKILL), 0);
+    ++killed;
+    hostsim.Wait(std::chrono::seconds(20));
+    struct stat status;
+    if (stat(("/dev/shm/" + name).c_str(), &status) == 0) {
+      ++left;
+      shm_unlink(("/" + name).c_str());
+    }
+  }
+  unlink(path.c_str());
+  EXPECT_EQ(killed, kKills);
+  EXPECT_EQ(left, 0);
 }
 
 }  // namespace

@@ -2,26 +2,32 @@
 //   hand_off_child NAME text UTF8       one hand-off of the text; exit 0 when
 //                                       HandOffResult returned true, else 1
 //   hand_off_child NAME large BYTES     one hand-off of BYTES letters
-//   hand_off_child NAME taken UTF8      as "text", after making an object of
-//                                       1 byte under its ResultBlock name
-//   hand_off_child NAME exposed UTF8    as "text", after making an object big
-//                                       enough under its ResultBlock name that
-//                                       other users may read
+//   hand_off_child NAME watched UTF8    as "text", with the product's parent
+//                                       watch running
+//   hand_off_child NAME stray_fault UTF8
+//                                       as "text", with a SIGBUS handler of
+//                                       its own (exit 42) and a thread that
+//                                       faults on a mapping of its own while
+//                                       the hand-off waits
 //   hand_off_child NAME repeat COUNT    COUNT hand-offs of "xyz"; exit 0 when
 //                                       all returned true and no descriptor,
 //                                       mapping or shm object was left
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "app/parent_watch.h"
 #include "evaluate/hand_off_result.h"
 #include "include/internal/cef_string.h"
 
@@ -46,6 +52,42 @@ size_t CountLines(const char* path) {
   return count;
 }
 
+// The ResultBlock name that the last hand-off left in the ControlBlock.
+std::string LastResultName(const char* control_block) {
+  const int fd = shm_open(("/" + std::string(control_block)).c_str(),
+                          O_RDONLY, 0);
+  if (fd < 0)
+    return std::string();
+  char name[ControlBlock::kResultNameSize + 1] = {};
+  const ssize_t got = pread(fd, name, ControlBlock::kResultNameSize,
+                            ControlBlock::kResultNameOffset);
+  close(fd);
+  if (got != static_cast<ssize_t>(ControlBlock::kResultNameSize))
+    return std::string();
+  return name;
+}
+
+void OnStrayFault(int) {
+  _exit(42);
+}
+
+// A fault that is none of the hand-off's business: on a mapping of this
+// thread's own, shrunk under it.
+void FaultLater() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string object = "/pelk-stray-" + std::to_string(getpid());
+  const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  shm_unlink(object.c_str());
+  if (fd < 0 || ftruncate(fd, 4096) != 0)
+    _exit(3);
+  volatile char* bytes = static_cast<char*>(
+      mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  if (ftruncate(fd, 0) != 0)
+    _exit(3);
+  bytes[0] = 1;
+  _exit(4);  // not reached: the write faults
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,26 +105,18 @@ int main(int argc, char** argv) {
       text[i] = static_cast<char>('a' + i % 26);
     return HandOffResult(name, CefString(text)) ? 0 : 1;
   }
-  if (mode == "taken") {
-    const std::string object =
-        "/" + ResultBlock::Name(static_cast<uint32_t>(getpid()));
-    const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 || ftruncate(fd, 1) != 0)
-      return 3;
-    close(fd);
+  if (mode == "watched") {
+    if (!StartParentWatch(OpenParentProcess()))
+      return kParentWatchFailedExitCode;
     return HandOffResult(name, CefString(std::string(argv[3]))) ? 0 : 1;
   }
-  if (mode == "exposed") {
-    const std::string object =
-        "/" + ResultBlock::Name(static_cast<uint32_t>(getpid()));
-    const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
-    // shm_open applies the umask; the mode must really let others read.
-    if (fd < 0 || fchmod(fd, 0644) != 0 || ftruncate(fd, 4096) != 0)
-      return 3;
-    close(fd);
-    const bool handed_off = HandOffResult(name, CefString(std::string(argv[3])));
-    shm_unlink(object.c_str());
-    return handed_off ? 0 : 1;
+  if (mode == "stray_fault") {
+    struct sigaction action = {};
+    action.sa_handler = OnStrayFault;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, nullptr);
+    std::thread(FaultLater).detach();
+    return HandOffResult(name, CefString(std::string(argv[3]))) ? 0 : 1;
   }
   if (mode == "repeat") {
     const int count = std::atoi(argv[3]);
@@ -95,12 +129,10 @@ int main(int argc, char** argv) {
       if (!HandOffResult(name, CefString("xyz")))
         return 1;
     }
+    const std::string result_name = LastResultName(name);
     if (CountEntries("/proc/self/fd") != fds ||
-        CountLines("/proc/self/maps") != maps ||
-        access(("/dev/shm/" + ResultBlock::Name(
-                                   static_cast<uint32_t>(getpid())))
-                   .c_str(),
-               F_OK) == 0) {
+        CountLines("/proc/self/maps") != maps || result_name.empty() ||
+        access(("/dev/shm/" + result_name).c_str(), F_OK) == 0) {
       return 4;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,11 +16,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/product/child_process.h"
 
 namespace {
 
@@ -91,19 +93,26 @@ class HostBlock {
   uint8_t* bytes_ = nullptr;
 };
 
-// The renderer side in a child process.
+// The renderer side in a child process; |env| is added to this process's
+// environment.
 class Child {
  public:
   Child(const std::string& control_name, const char* mode,
-        const std::string& argument) {
+        const std::string& argument, std::vector<std::string> env = {}) {
     std::vector<std::string> args = {HAND_OFF_CHILD_PATH, control_name, mode,
                                      argument};
     std::vector<char*> argv;
     for (std::string& a : args)
       argv.push_back(a.data());
     argv.push_back(nullptr);
+    for (char** e = environ; *e; ++e)
+      env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
     EXPECT_EQ(posix_spawn(&pid_, HAND_OFF_CHILD_PATH, nullptr, nullptr,
-                          argv.data(), environ),
+                          argv.data(), envp.data()),
               0);
   }
   ~Child() {
@@ -113,7 +122,8 @@ class Child {
     }
   }
   pid_t pid() const { return pid_; }
-  // Exit code, or -1 when the child does not end within |limit|.
+  // Exit code, or -1 when the child does not end within |limit| or ends by
+  // a signal.
   int Wait(std::chrono::seconds limit = std::chrono::seconds(10)) {
     const auto end = Clock::now() + limit;
     int status = 0;
@@ -131,8 +141,29 @@ class Child {
   bool reaped_ = false;
 };
 
-std::string ExpectedResultName(pid_t pid) {
-  return ResultBlock::Name(static_cast<uint32_t>(pid));
+// A ResultBlock number of this test process's own, never a pid's.
+uint32_t UniqueNumber() {
+  static uint32_t serial = 0;
+  return 0x80000000u | (static_cast<uint32_t>(getpid()) << 8) | ++serial;
+}
+
+std::string Hex(uint32_t number) {
+  char text[9];
+  std::snprintf(text, sizeof(text), "%x", number);
+  return text;
+}
+
+// Makes the child draw |numbers| in turn, the last one forever.
+std::vector<std::string> Draws(std::initializer_list<uint32_t> numbers) {
+  std::string list;
+  for (uint32_t n : numbers)
+    list += (list.empty() ? "" : ",") + Hex(n);
+  return {std::string("LD_PRELOAD=") + SCRIPTED_RANDOM_SHIM_PATH,
+          "PELK_TEST_DRAWS=" + list};
+}
+
+bool IsResultBlockName(const std::string& name) {
+  return std::regex_match(name, std::regex(R"(Local\\(0|[1-9a-f][0-9a-f]{0,7}))"));
 }
 
 bool ObjectExists(const std::string& name) {
@@ -170,8 +201,10 @@ TEST(HandOffResultTest, TextArrivesAndEachAcknowledgementEndsTheWait) {
     Child child(block.name(), "text", "caf\xC3\xA9!");
     ASSERT_TRUE(block.WaitReady());
     EXPECT_EQ(block.ResultLength(), 6u);
-    const std::string name = ExpectedResultName(child.pid());
-    EXPECT_EQ(block.ResultName(), name);
+    const std::string name = block.ResultName();
+    EXPECT_TRUE(IsResultBlockName(name)) << name;
+    // Drawn, not the predictable pid.
+    EXPECT_NE(name, ResultBlock::Name(static_cast<uint32_t>(child.pid())));
     EXPECT_TRUE(block.UntouchedFrom(ControlBlock::kResultNameOffset +
                                     name.size() + 1));
     EXPECT_EQ(ReadResult(name, 6), "caf\xC3\xA9!");
@@ -183,15 +216,17 @@ TEST(HandOffResultTest, TextArrivesAndEachAcknowledgementEndsTheWait) {
 }
 
 TEST(HandOffResultTest, EmptyTextWritesOnlyTheStateAndDoesNotWait) {
+  const uint32_t number = UniqueNumber();
   HostBlock block;
-  Child child(block.name(), "text", "");
+  Child child(block.name(), "text", "", Draws({number}));
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_EQ(block.State(), StateReady);
   EXPECT_TRUE(block.UntouchedFrom(1));
-  EXPECT_FALSE(ObjectExists(ExpectedResultName(child.pid())));
+  EXPECT_FALSE(ObjectExists(ResultBlock::Name(number)));
 }
 
 TEST(HandOffResultTest, UnreachableControlBlockWritesNothing) {
+  const uint32_t number = UniqueNumber();
   // Missing, too small to map, and a name that cannot be an object.
   {
     Child child(UniqueName("missing"), "text", "abc");
@@ -199,10 +234,10 @@ TEST(HandOffResultTest, UnreachableControlBlockWritesNothing) {
   }
   {
     HostBlock block(16);
-    Child child(block.name(), "text", "abc");
+    Child child(block.name(), "text", "abc", Draws({number}));
     EXPECT_EQ(child.Wait(), 1);
     EXPECT_TRUE(block.UntouchedFrom(0));
-    EXPECT_FALSE(ObjectExists(ExpectedResultName(child.pid())));
+    EXPECT_FALSE(ObjectExists(ResultBlock::Name(number)));
   }
   {
     Child child("pelk/slash", "text", "abc");
@@ -210,27 +245,72 @@ TEST(HandOffResultTest, UnreachableControlBlockWritesNothing) {
   }
 }
 
-TEST(HandOffResultTest, ResultBlockNameTakenBySmallerObjectGivesNoText) {
-  HostBlock block;
-  Child child(block.name(), "taken", "more than one byte");
-  ASSERT_TRUE(block.WaitReady());
-  // No text, but the wait still happens.
-  EXPECT_TRUE(block.UntouchedFrom(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(child.Wait(std::chrono::seconds(0)), -1);
-  block.Acknowledge(0);
-  EXPECT_EQ(child.Wait(), 0);
-  EXPECT_FALSE(ObjectExists(ExpectedResultName(child.pid())));
+// An object that already has the drawn name, whoever made it and however it
+// is sized or shared, is left as it is: the text goes under the next number.
+TEST(HandOffResultTest, TakenResultBlockNameCostsADrawNotTheResult) {
+  const struct {
+    const char* what;
+    mode_t mode;
+    size_t size;
+    uid_t owner;  // 0: this user
+  } cases[] = {
+      {"stale, too small", 0600, 1, 0},
+      {"stale, big enough", 0600, 4096, 0},
+      {"readable by others", 0644, 4096, 0},
+      {"another user's", 0600, 4096, 65534},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != 0 && geteuid() != 0)
+      continue;  // only root can make another user's object
+    const uint32_t taken = UniqueNumber();
+    const uint32_t free_number = UniqueNumber();
+    const std::string squatter = "/" + ResultBlock::Name(taken);
+    const int fd = shm_open(squatter.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(c.size)), 0);
+    ASSERT_EQ(pwrite(fd, "Q", 1, 0), 1);
+    if (c.owner != 0) {
+      ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
+    }
+
+    HostBlock block;
+    Child child(block.name(), "text", "secret", Draws({taken, free_number}));
+    ASSERT_TRUE(block.WaitReady());
+    EXPECT_EQ(block.ResultName(), ResultBlock::Name(free_number));
+    EXPECT_EQ(ReadResult(block.ResultName(), block.ResultLength()), "secret");
+    block.Acknowledge(0);
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_FALSE(ObjectExists(ResultBlock::Name(free_number)));
+
+    // The other object: still there, untouched.
+    struct stat status;
+    ASSERT_EQ(fstat(fd, &status), 0);
+    EXPECT_EQ(static_cast<size_t>(status.st_size), c.size);
+    EXPECT_EQ(status.st_mode & 0777, c.mode);
+    char first = 0;
+    EXPECT_EQ(pread(fd, &first, 1, 0), 1);
+    EXPECT_EQ(first, 'Q');
+    close(fd);
+    EXPECT_TRUE(ObjectExists(ResultBlock::Name(taken)));
+    shm_unlink(squatter.c_str());
+  }
 }
 
-// A ResultBlock name taken by an object that others may read is not used:
-// the text must not land where another user can see it. No text, no wait.
-TEST(HandOffResultTest, ResultBlockNameTakenByExposedObjectGivesNoTextAndNoWait) {
+// Every number drawn is taken: no text, and so no wait.
+TEST(HandOffResultTest, NoFreeResultBlockNameGivesNoTextAndNoWait) {
+  const uint32_t taken = UniqueNumber();
+  const std::string squatter = "/" + ResultBlock::Name(taken);
+  const int fd = shm_open(squatter.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
   HostBlock block;
-  Child child(block.name(), "exposed", "secret");
-  ASSERT_TRUE(block.WaitReady());
-  EXPECT_TRUE(block.UntouchedFrom(1));
+  Child child(block.name(), "text", "secret", Draws({taken}));
   EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(block.State(), StateReady);
+  EXPECT_TRUE(block.UntouchedFrom(1));
+  shm_unlink(squatter.c_str());
 }
 
 TEST(HandOffResultTest, TwoRequestsInARowUseOneName) {
@@ -244,8 +324,65 @@ TEST(HandOffResultTest, TwoRequestsInARowUseOneName) {
     block.Acknowledge(0);
   }
   EXPECT_EQ(child.Wait(), 0);
-  EXPECT_EQ(names[0], ExpectedResultName(child.pid()));
+  EXPECT_TRUE(IsResultBlockName(names[0])) << names[0];
   EXPECT_EQ(names[1], names[0]);
+}
+
+// The host shrinks its block while the renderer waits: that hand-off fails
+// as if the block could not be reached, and the process lives on.
+TEST(HandOffResultTest, ControlBlockShrunkDuringTheWaitEndsTheHandOff) {
+  HostBlock block;
+  Child child(block.name(), "text", "abc");
+  ASSERT_TRUE(block.WaitReady());
+  const std::string name = block.ResultName();
+  const int fd = shm_open(("/" + block.name()).c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 0), 0);
+  close(fd);
+  EXPECT_EQ(child.Wait(), 1);
+  EXPECT_FALSE(ObjectExists(name));
+}
+
+// A bus error elsewhere in the process, during the wait, is not the
+// hand-off's: the handler the process had before gets it.
+TEST(HandOffResultTest, OtherBusErrorsGoToTheHandlerInPlaceBefore) {
+  HostBlock block;
+  Child child(block.name(), "stray_fault", "abc");
+  ASSERT_TRUE(block.WaitReady());
+  EXPECT_EQ(child.Wait(), 42);
+}
+
+// The renderer's parent ends while it waits, before the host has read the
+// result: the parent watch withdraws the ResultBlock's name as the process
+// ends, with a pidfd and without one.
+TEST(HandOffResultTest, ParentEndingDuringTheWaitLeavesNoResultBlock) {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const struct {
+    const char* what;
+    std::vector<std::string> env;
+  } cases[] = {
+      {"pidfd", {}},
+      {"parent-death signal",
+       {std::string("LD_PRELOAD=") + NO_PIDFD_SHIM_PATH}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostBlock block;
+    // A shell as the parent, so that the parent can be taken away.
+    ChildProcess parent({"/bin/sh", "-c", "\"$0\" \"$@\" & echo $!; wait",
+                         HAND_OFF_CHILD_PATH, block.name(), "watched", "abc"},
+                        c.env);
+    const std::optional<std::string> line =
+        parent.ReadLine(std::chrono::seconds(10));
+    ASSERT_TRUE(line.has_value());
+    ASSERT_TRUE(block.WaitReady());
+    const std::string name = block.ResultName();
+    EXPECT_TRUE(ObjectExists(name));
+    parent.Kill();
+    parent.Wait(std::chrono::seconds(5));
+    EXPECT_EQ(WaitForExit(std::stoi(*line), std::chrono::seconds(5)), 0);
+    EXPECT_FALSE(ObjectExists(name));
+  }
 }
 
 TEST(HandOffResultTest, LargeResultArrivesIntact) {
@@ -274,7 +411,7 @@ TEST(HandOffResultTest, ThousandRequestsLeaveNothingBehind) {
     block.Acknowledge(0);
   }
   EXPECT_EQ(child.Wait(), 0);
-  EXPECT_FALSE(ObjectExists(ExpectedResultName(child.pid())));
+  EXPECT_FALSE(ObjectExists(block.ResultName()));
 }
 
 TEST(HandOffResultTest, UnacknowledgedResultIsReleasedAfterFifteenSeconds) {

@@ -227,6 +227,34 @@ TEST(HandOffTest, TwoRequestsInOneProcessUseOneName) {
   EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
 }
 
+// A mapping that already has the drawn name is someone else's: it is left as
+// it is, and the text goes under the next number.
+TEST(HandOffTest, TakenResultBlockNameCostsADrawNotTheResult) {
+  const std::string taken = "Local\\a1b2c3d4";
+  OwnedHandle squatter(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr,
+                                          PAGE_READWRITE, 0, 4096,
+                                          taken.c_str()));
+  ASSERT_TRUE(squatter.valid());
+  uint8_t* planted = static_cast<uint8_t*>(
+      MapViewOfFile(squatter.get(), FILE_MAP_ALL_ACCESS, 0, 0, 4096));
+  ASSERT_NE(planted, nullptr);
+  std::memset(planted, 'Q', 4096);
+
+  ControlBlock block;
+  ASSERT_TRUE(block.ok());
+  SetEnvironmentVariableA("PELK_TEST_DRAWS", "a1b2c3d4,5e6f7");
+  OwnedHandle child = StartChild(block.name(), L"text");
+  SetEnvironmentVariableA("PELK_TEST_DRAWS", nullptr);
+  ASSERT_TRUE(child.valid());
+  const std::string name = ExpectTextHandedOff(&block, child.get(), kText);
+  EXPECT_EQ(name, "Local\\5e6f7");
+  block.state().store(0, std::memory_order_release);
+  EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
+  for (size_t i = 0; i < 4096; ++i)
+    ASSERT_EQ(planted[i], 'Q') << "offset " << i;
+  UnmapViewOfFile(planted);
+}
+
 // The one long test: nobody acknowledges, and the hand-off gives up after
 // 15 seconds.
 TEST(HandOffTimeoutTest, UnacknowledgedResultIsReleasedAfterFifteenSeconds) {

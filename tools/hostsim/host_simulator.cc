@@ -295,10 +295,9 @@ bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
     message.browser = kBrowserId;
     message.frame = step.frame;
     message.name = kEvaluateMessage;
-    // Mapping names are 8-bit; each byte becomes one UTF-16 unit.
-    std::u16string name;
-    for (unsigned char c : block) name.push_back(c);
-    message.args = {name, step.script};
+    // The host kit's names are UTF-8; the request carries them in UTF-16,
+    // which the renderer turns back into the same UTF-8.
+    message.args = {Utf8ToUtf16(block), step.script};
     return Send(message);
   };
   auto pump = [&] {

@@ -1,0 +1,22 @@
+// Running code that touches memory another process can take away: a mapping
+// whose object is shrunk under it faults on its next touch.
+#ifndef PELK_PLATFORM_FAULT_GUARD_H_
+#define PELK_PLATFORM_FAULT_GUARD_H_
+
+#include <cstddef>
+
+struct MemoryRange {
+  const void* start = nullptr;
+  size_t size = 0;
+};
+
+// Runs |body(argument)| on the calling thread. A bus error of that thread on
+// an address within one of the |count| |ranges| ends |body| at once, and
+// the result is false; true when |body| returned. Every other bus error, on
+// any thread, goes to the handler that was in place before (the default
+// action included). |body| must leave nothing to clean up when it is cut
+// short: no objects with destructors, no locks, no allocations.
+bool RunWithFaultGuard(void (*body)(void* argument), void* argument,
+                       const MemoryRange* ranges, size_t count);
+
+#endif  // PELK_PLATFORM_FAULT_GUARD_H_

@@ -1,0 +1,9 @@
+#include "platform/fault_guard.h"
+
+// A section never shrinks while a view of it exists, so there is nothing to
+// guard against.
+bool RunWithFaultGuard(void (*body)(void* argument), void* argument,
+                       const MemoryRange*, size_t) {
+  body(argument);
+  return true;
+}

@@ -1,7 +1,0 @@
-#include "platform/process_id.h"
-
-#include <unistd.h>
-
-uint32_t CurrentProcessId() {
-  return static_cast<uint32_t>(getpid());
-}

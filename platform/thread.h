@@ -1,0 +1,11 @@
+// Threads of the process's own, outside CEF's.
+#ifndef PELK_PLATFORM_THREAD_H_
+#define PELK_PLATFORM_THREAD_H_
+
+// Runs |body(argument)| on a new thread with the default stack size and
+// attributes, detached: nobody joins it. False when the thread cannot be
+// created or detached; the failure is reported, never thrown. For the
+// process's one watch thread: call it at most once per process.
+bool StartDetachedThread(void (*body)(void* argument), void* argument);
+
+#endif  // PELK_PLATFORM_THREAD_H_

@@ -1,0 +1,43 @@
+#include "bridge/utf16_to_utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "include/internal/cef_string_types.h"
+
+namespace {
+
+// The product writes the text itself, straight into the ResultBlock: it must
+// come out byte for byte as CEF's own conversion makes it.
+TEST(Utf16ToUtf8Test, SameBytesAsCefsConversion) {
+  const std::u16string cases[] = {
+      u"",
+      u"plain ASCII",
+      std::u16string(u"nul\0inside", 10),
+      u"\u007f\u0080\u07ff\u0800\uffff",
+      u"caf\u00e9 \u20ac",
+      u"\U00010000\U0001F600\U0010FFFF",
+      std::u16string(1, u'\xD800'),
+      std::u16string(1, u'\xDFFF'),
+      std::u16string(u"\xD83D\xD83D\xDE00", 3),  // lone high, then a pair
+      std::u16string(u"\xDE00\xD83D", 2),        // low first, high last
+      std::u16string(u"a\xDC00" u"b", 3),
+  };
+  for (const std::u16string& text : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<int>(text.begin(), text.end())));
+    cef_string_utf8_t cef = {nullptr, 0, nullptr};
+    cef_string_utf16_to_utf8(text.data(), text.size(), &cef);
+    const std::string expected(cef.str ? cef.str : "", cef.length);
+    cef_string_utf8_clear(&cef);
+
+    ASSERT_EQ(Utf8Length(text.data(), text.size()), expected.size());
+    std::string written(expected.size(), '\0');
+    WriteUtf8(text.data(), text.size(),
+              reinterpret_cast<uint8_t*>(written.data()));
+    EXPECT_EQ(written, expected);
+  }
+}
+
+}  // namespace
