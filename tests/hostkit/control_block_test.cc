@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "hostkit/control_block.h"
+#include "pelk_hostkit/control_block.h"
 
 extern char** environ;
 
 namespace {
 
-using hostkit::ControlBlock;
+using pelk_hostkit::ControlBlock;
 
 bool ObjectExists(const std::string& name) {
   const int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
@@ -49,7 +49,7 @@ int WaitForWriter(pid_t pid) {
 bool WaitForReady(const ControlBlock& block) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline)
-    if (block.ReadState() == hostkit::kStateReady) return true;
+    if (block.ReadState() == pelk_hostkit::kStateReady) return true;
   return false;
 }
 
@@ -93,7 +93,7 @@ TEST(ControlBlockTest, ReadsTheResultAcrossProcessesThenAcknowledges) {
     ASSERT_TRUE(block) << error;
     const pid_t writer = StartWriter(block->name(), c.mode, c.text);
     ASSERT_TRUE(WaitForReady(*block));
-    const hostkit::ResultRead read = block->ReadResult();
+    const pelk_hostkit::ResultRead read = block->ReadResult();
     EXPECT_EQ(read.ok(), c.ok) << read.error;
     EXPECT_EQ(read.has_result, c.has_result);
     if (c.ok && c.has_result) {
@@ -111,16 +111,16 @@ TEST(ControlBlockTest, ReadsTheResultAcrossProcessesThenAcknowledges) {
 
 TEST(ControlBlockTest, DistrustsTheResultFields) {
   uint8_t image[64] = {};
-  image[0] = hostkit::kStateReady;
-  EXPECT_FALSE(hostkit::ParseResultFields(image, 63).ok());  // too small
+  image[0] = pelk_hostkit::kStateReady;
+  EXPECT_FALSE(pelk_hostkit::ParseResultFields(image, 63).ok());  // too small
   std::memset(image + 5, 'n', 59);
-  EXPECT_FALSE(hostkit::ParseResultFields(image, 64).ok());  // no NUL
+  EXPECT_FALSE(pelk_hostkit::ParseResultFields(image, 64).ok());  // no NUL
   image[63] = 0;  // 58 characters and the NUL: the longest name
-  auto longest = hostkit::ParseResultFields(image, 64);
+  auto longest = pelk_hostkit::ParseResultFields(image, 64);
   ASSERT_TRUE(longest.ok()) << longest.error;
   EXPECT_EQ(longest.block_name, std::string(58, 'n'));
   image[5] = 0;
-  auto none = hostkit::ParseResultFields(image, 64);
+  auto none = pelk_hostkit::ParseResultFields(image, 64);
   EXPECT_TRUE(none.ok());
   EXPECT_FALSE(none.has_result);
 

@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "hostkit/argument_record.h"
-#include "hostkit/base64_decode.h"
+#include "pelk_hostkit/argument_record.h"
+#include "pelk_hostkit/base64_decode.h"
 
 namespace {
 
-using hostkit::ArgumentRecordResult;
-using hostkit::Base64Decode;
-using hostkit::DecodeArgumentRecord;
-using hostkit::RecordValue;
+using pelk_hostkit::ArgumentRecordResult;
+using pelk_hostkit::Base64Decode;
+using pelk_hostkit::DecodeArgumentRecord;
+using pelk_hostkit::RecordValue;
 
 std::vector<uint8_t> Bytes(const std::string& s) {
   return std::vector<uint8_t>(s.begin(), s.end());

@@ -230,30 +230,34 @@ TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
   ASSERT_EQ(uncaught.size(), 1u);
   EXPECT_EQ(uncaught[0]["message"], "Uncaught Error: boom");
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back(), json::parse(R"({"event":"exit","code":7})"));
+  EXPECT_EQ(events.back()["event"], "exit");
+  EXPECT_EQ(events.back()["code"], 7);
 }
 
-TEST_F(HostsimTest, EvaluateWithoutAHandOffEndsOnTheReply) {
-  // The test application does not answer "EvaluateJavaScript": the host's
-  // wait ends on the false reply, with the block untouched.
+TEST_F(HostsimTest, EvaluateWithoutAHandOffEndsOnItsTimeout) {
+  // The test application does not answer "EvaluateJavaScript": nothing
+  // reaches the block, so the host's wait ends only on its own time-out.
+  // A block that hostsim did not create has nothing to watch at all.
   const Result result = RunScenario(R"json({
     "frames": [{"name": "main", "url": "https://app.test/"}],
     "steps": [
-      {"evaluate": {"frame": "main", "script": "1 + 1"}},
+      {"evaluate": {"frame": "main", "script": "1 + 1", "timeout_ms": 300}},
       {"evaluate": {"frame": "main", "script": "2", "control_block": "Local\\none"}}
     ]
   })json");
   ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
   const auto evaluations = Named(Events(result), "evaluate");
   ASSERT_EQ(evaluations.size(), 2u);
+  EXPECT_EQ(evaluations[0]["outcome"], "timeout");
+  EXPECT_EQ(evaluations[1]["outcome"], "unobserved");
   EXPECT_EQ(evaluations[0]["reached"], false);
   EXPECT_EQ(evaluations[0]["state"], 0);
   EXPECT_TRUE(evaluations[0]["result"].is_null());
   EXPECT_EQ(evaluations[0]["handled"], false);
   EXPECT_EQ(evaluations[1]["control_block"], "Local\\none");
   EXPECT_TRUE(evaluations[1]["state"].is_null());
-  EXPECT_EQ(Events(result).back(),
-            json::parse(R"({"event":"exit","code":0})"));
+  EXPECT_EQ(Events(result).back()["event"], "exit");
+  EXPECT_EQ(Events(result).back()["code"], 0);
 }
 
 }  // namespace
@@ -267,7 +271,7 @@ TEST_F(HostsimTest, EvaluatesThroughTheProductsHandOff) {
     "steps": [
       {"evaluate": {"frame": "main", "script": "'caf\u00e9!'", "ack": 3}},
       {"evaluate": {"frame": "main", "script": "undefined"}},
-      {"evaluate": {"frame": "main", "script": "seen = 1; 2", "control_block_size": 16}},
+      {"evaluate": {"frame": "main", "script": "seen = 1; 2", "control_block_size": 16, "timeout_ms": 300}},
       {"evaluate": {"frame": "main", "script": "seen = 2; 3", "control_block": "Local\\absent-block"}},
       {"evaluate": {"frame": "main", "script": "seen"}}
     ]

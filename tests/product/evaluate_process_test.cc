@@ -72,7 +72,7 @@ TEST(EvaluateTest, HandOffRows) {
       Evaluate("'a'", {{"ack", 0}}),
       Evaluate("'b'", {{"ack", 1}}),
       Evaluate("'c'", {{"ack", 3}}),
-      Evaluate("'d'", {{"control_block_size", 16}}),
+      Evaluate("'d'", {{"control_block_size", 16}, {"timeout_ms", 300}}),
   });
   const std::vector<json> e = t.Of("evaluate");
   ASSERT_EQ(e.size(), 4u);
