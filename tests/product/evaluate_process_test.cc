@@ -114,6 +114,33 @@ TEST(EvaluateTest, LargeResultArrivesIntact) {
   EXPECT_TRUE(intact);
 }
 
+// The host's wait for the state byte must not hold up its prompt answers:
+// here the evaluated script is itself inside executeInPelkSync, twice,
+// while the host waits for the result.
+TEST(EvaluateTest, WaitsWhileItsScriptAwaitsPromptAnswers) {
+  const Transcript t = RunHostsim(
+      {{"frames", {{{"name", "main"}, {"url", "https://main.test/"}}}},
+       {"prompt_rules",
+        {{{"match", {{"values", {{{"string", "q"}}, {{"int", 2}}}}}},
+          {"answer", "A"}},
+         {{"match", {{"values_prefix", {{{"string", "r"}}}}}},
+          {"answer", "B"}}}},
+       {"steps",
+        {Evaluate("executeInPelkSync('q', 2) + executeInPelkSync('r') + '!'",
+                  {{"timeout_ms", 10000}})}}});
+  EXPECT_EQ(t.hostsim_exit, 0);
+  const std::vector<json> prompts = t.Of("prompt");
+  ASSERT_EQ(prompts.size(), 2u);
+  ASSERT_EQ(t.Of("evaluate").size(), 1u);
+  const json e = t.Of("evaluate")[0];
+  EXPECT_EQ(e["outcome"], "ready");
+  EXPECT_EQ(e["result"], "AB!");
+  for (const json& p : prompts) {
+    EXPECT_EQ(p["step"], e["step"]);
+    EXPECT_LT(p["time_ms"].get<double>(), e["time_ms"].get<double>());
+  }
+}
+
 TEST(EvaluateTest, UnacknowledgedResultTimesOut) {
   const auto start = std::chrono::steady_clock::now();
   const Transcript t = RunSteps({Evaluate("'late'", {{"ack", nullptr}})});

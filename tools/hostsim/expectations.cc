@@ -67,8 +67,9 @@ json Parse(const std::string& line) {
                      /*allow_exceptions=*/false);
 }
 
-std::string Shown(const json& event) {
-  std::string text = event.dump();
+// The event as the transcript has it, cut to a readable length.
+std::string Shown(const std::string& line) {
+  std::string text = line;
   if (text.size() > kShownEventLength)
     text = text.substr(0, kShownEventLength) + "...";
   return text;
@@ -99,32 +100,29 @@ std::string CheckExpectations(const std::vector<Expectation>& expectations,
 
   for (const Expectation& expectation : expectations) {
     const json pattern = json::parse(expectation.pattern);
-    const json* matched = nullptr;
-    for (const json& event : parsed) {
-      if (Matches(pattern, event)) {
-        matched = &event;
-        break;
-      }
-    }
+    size_t matched = parsed.size();
+    for (size_t i = 0; i < parsed.size() && matched == parsed.size(); ++i)
+      if (Matches(pattern, parsed[i])) matched = i;
     if (expectation.absent) {
-      if (matched)
+      if (matched < parsed.size())
         return "an event matched {\"none\":" + expectation.pattern +
-               "}: " + Shown(*matched);
+               "}: " + Shown(*events[matched]);
       continue;
     }
-    if (matched) continue;
+    if (matched < parsed.size()) continue;
     std::string reason = "no event matched " + expectation.pattern;
-    const json* closest = nullptr;
+    size_t closest = parsed.size();
     size_t best = 0;
-    for (const json& event : parsed) {
+    for (size_t i = 0; i < parsed.size(); ++i) {
+      const json& event = parsed[i];
       if (!event.is_object()) continue;
       if (pattern.contains("event") && event.value("event", "") != pattern["event"])
         continue;
       const size_t n = Closeness(pattern, event);
-      if (!closest || n > best) closest = &event, best = n;
+      if (closest == parsed.size() || n > best) closest = i, best = n;
     }
-    if (closest)
-      reason += "; closest: " + Shown(*closest);
+    if (closest < parsed.size())
+      reason += "; closest: " + Shown(*events[closest]);
     else if (pattern.contains("event"))
       reason += "; there was no \"" + pattern["event"].get<std::string>() +
                 "\" event";
