@@ -192,6 +192,19 @@ double PipeRound(Shared* shared, const Pipes& pipes) {
   return static_cast<double>(seen - shared->stamp_ns.load()) / 1000.0;
 }
 
+// Spinning peers lose their core to other work on a busy machine, which
+// shows in every figure here; the load says how busy it was.
+std::string LoadAverage() {
+  char text[64] = {};
+  FILE* file = std::fopen("/proc/loadavg", "r");
+  if (!file) return "unknown";
+  const size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  std::string load(text, n);
+  const size_t end = load.find(' ');
+  return end == std::string::npos ? load : load.substr(0, end);
+}
+
 double ThreadCpuMs() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -271,8 +284,10 @@ int main(int argc, char** argv) {
   const double kit50 = Percentile(kit, 0.5);
   const double byte50 = Percentile(byte, 0.5);
   const double pipe50 = Percentile(pipe_one_way, 0.5);
-  std::printf("host notices StateReady, %d requests (%d prompts served meanwhile)\n",
-              iterations, prompts.load());
+  std::printf("host notices StateReady, %d requests (%d prompts served meanwhile), "
+              "load average %s on %u processors\n",
+              iterations, prompts.load(), LoadAverage().c_str(),
+              std::thread::hardware_concurrency());
   std::printf("  host kit wait:               p50 %8.3f us  p90 %8.3f us\n",
               kit50, Percentile(kit, 0.9));
   std::printf("  spinning byte (reference):   p50 %8.3f us  p90 %8.3f us\n",
