@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "cefsim/channel/channel_protocol.h"
 #include "cefsim/host/sub_process.h"
 #include "pelk_hostkit/evaluation_request.h"
 #include "pelk_hostkit/sync_prompt.h"
@@ -240,7 +241,16 @@ void HostSimulator::Handle(const cefsim::ChildToHostMessage& message) {
           json.Key("pid");
           transcript_.Pid(json, process_->pid());
           json.Key("command_line").BeginArray();
-          for (const std::u16string& arg : m.command_line) json.String(arg);
+          // The stand-in's channel switch carries handle numbers, which on
+          // Windows differ from run to run.
+          const std::u16string channel =
+              Ascii16("--") + Ascii16(cefsim::kChannelSwitch) + u"=";
+          for (const std::u16string& arg : m.command_line) {
+            if (options_.stable && arg.rfind(channel, 0) == 0)
+              json.String(channel + u"<channel>");
+            else
+              json.String(arg);
+          }
           json.EndArray();
           transcript_.Emit(json);
         } else if constexpr (std::is_same_v<T, cefsim::FrameMessageMsg>) {
