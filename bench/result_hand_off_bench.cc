@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "evaluate/hand_off_result.h"
-#include "hostkit/control_block.h"
+#include "pelk_hostkit/control_block.h"
 
 namespace {
 
@@ -38,17 +38,17 @@ std::u16string MakeText(size_t units) {
 // number when the text did not arrive intact in size.
 double HandOffRound(const CefString& text, size_t utf8_length) {
   std::string error;
-  std::unique_ptr<hostkit::ControlBlock> block =
-      hostkit::ControlBlock::Create(&error);
+  std::unique_ptr<pelk_hostkit::ControlBlock> block =
+      pelk_hostkit::ControlBlock::Create(&error);
   if (!block) {
     std::fprintf(stderr, "result_hand_off_bench: %s\n", error.c_str());
     std::exit(1);
   }
   const Clock::time_point start = Clock::now();
   std::thread renderer([&] { HandOffResult(block->name(), text); });
-  while (block->ReadState() != hostkit::kStateReady) {
+  while (block->ReadState() != pelk_hostkit::kStateReady) {
   }
-  const hostkit::ResultRead read = block->ReadResult();
+  const pelk_hostkit::ResultRead read = block->ReadResult();
   const double seconds =
       std::chrono::duration<double>(Clock::now() - start).count();
   block->WriteState(0);

@@ -9,20 +9,16 @@
 #include <optional>
 #include <vector>
 
+#include "hostkit/include/pelk_hostkit/wire_format.h"
 #include "include/cef_v8.h"
 
-enum class ArgumentTag : uint8_t {
-  kString = 0x00,
-  kBool = 0x01,
-  kInt = 0x02,
-  kDouble = 0x03,
-};
+using pelk_wire::ArgumentTag;
 
 typedef std::vector<uint8_t> ArgumentRecord;
 
 // The largest record that the host's 32-bit signed length can describe.
-constexpr size_t kMaxArgumentRecordSize = 0x7FFFFFFF;
-constexpr size_t kArgumentRecordHeaderSize = 8;
+constexpr size_t kMaxArgumentRecordSize = pelk_wire::kMaxRecordSize;
+constexpr size_t kArgumentRecordHeaderSize = pelk_wire::kRecordHeaderSize;
 
 // Each Append* adds one tagged value. It returns false, leaving |record| as
 // it was, when the record would grow past kMaxArgumentRecordSize.

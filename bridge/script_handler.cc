@@ -6,6 +6,7 @@
 #include "bridge/base64.h"
 #include "bridge/exact_int.h"
 #include "bridge/prompt_limit.h"
+#include "hostkit/include/pelk_hostkit/wire_format.h"
 #include "include/cef_frame.h"
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"
@@ -15,8 +16,9 @@ namespace {
 constexpr char kAsyncFunctionName[] = "executeInPelk";
 constexpr char kSyncFunctionName[] = "executeInPelkSync";
 // The message is named like the function that sends it.
-constexpr char kAsyncMessageName[] = "executeInPelk";
-constexpr char kPromptPrefix[] = "prompt('type=executeInPelkSync;data=";
+using pelk_wire::kAsyncMessageName;
+// The prompt call around the wire format's prompt text.
+constexpr char kPromptCallStart[] = "prompt('";
 constexpr char kPromptSuffix[] = "')";
 
 // Entry |index| of the message for one argument; kinds without an entry
@@ -100,7 +102,8 @@ bool ScriptHandler::EvaluatePrompt(CefRefPtr<CefV8Context> context,
                                    const CefV8ValueList& arguments,
                                    CefRefPtr<CefV8Value>& retval) {
   // Refused as a record that cannot be built, before anything is built.
-  if (!PromptScriptFits(arguments, sizeof(kPromptPrefix) - 1 +
+  if (!PromptScriptFits(arguments, sizeof(kPromptCallStart) - 1 +
+                                       pelk_wire::kSyncPromptPrefixLength +
                                        sizeof(kPromptSuffix) - 1)) {
     return false;
   }
@@ -113,9 +116,13 @@ bool ScriptHandler::EvaluatePrompt(CefRefPtr<CefV8Context> context,
     const std::string data = Base64Encode(record->data(), record->size());
     if (data.empty())
       return false;
-    script.reserve(sizeof(kPromptPrefix) - 1 + data.size() +
+    script.reserve(sizeof(kPromptCallStart) - 1 +
+                   pelk_wire::kSyncPromptPrefixLength + data.size() +
                    sizeof(kPromptSuffix) - 1);
-    script.append(kPromptPrefix).append(data).append(kPromptSuffix);
+    script.append(kPromptCallStart)
+        .append(pelk_wire::kSyncPromptPrefix)
+        .append(data)
+        .append(kPromptSuffix);
   }
   CefString url;
   {

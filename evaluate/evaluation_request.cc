@@ -4,14 +4,15 @@
 
 #include "evaluate/hand_off_result.h"
 #include "evaluate/result_text.h"
+#include "hostkit/include/pelk_hostkit/wire_format.h"
 #include "include/cef_v8.h"
 #include "include/cef_values.h"
 
 namespace {
 
-constexpr char kEvaluateMessageName[] = "EvaluateJavaScript";
-constexpr size_t kControlBlockEntry = 0;
-constexpr size_t kScriptEntry = 1;
+using pelk_wire::kEvaluateMessageName;
+constexpr size_t kControlBlockEntry = pelk_wire::kEvaluateControlBlockIndex;
+constexpr size_t kScriptEntry = pelk_wire::kEvaluateScriptIndex;
 constexpr size_t kEntryCount = 2;
 
 // Evaluates entry |kScriptEntry| in |context|, which is entered. The value

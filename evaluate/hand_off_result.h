@@ -8,19 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "hostkit/include/pelk_hostkit/wire_format.h"
 #include "include/internal/cef_string.h"
 
-// The host's 64-byte block. Little-endian, packed.
-struct ControlBlock {
-  static constexpr size_t kSize = 64;
-  // One byte: StateWriting, StateReady, or the host's value.
-  static constexpr size_t kStateOffset = 0;
-  // Unsigned 32-bit byte count of the text in the ResultBlock.
-  static constexpr size_t kResultLengthOffset = 1;
-  // The ResultBlock's name, ended by a NUL.
-  static constexpr size_t kResultNameOffset = 5;
-  static constexpr size_t kResultNameSize = kSize - kResultNameOffset;
-};
+// The host's 64-byte block and the state values, as the wire format lays
+// them out.
+using pelk_wire::ControlBlock;
+using pelk_wire::StateReady;
+using pelk_wire::StateWriting;
 
 // The mapping that holds the UTF-8 text, sized to it exactly, with no NUL.
 struct ResultBlock {
@@ -34,11 +29,8 @@ struct ResultBlock {
 // How many numbers a hand-off draws before it gives up on a ResultBlock.
 constexpr int kResultBlockDraws = 16;
 
-constexpr uint8_t StateWriting = 1;
-constexpr uint8_t StateReady = 2;
-
 // How long the host may take to acknowledge a result.
-constexpr int kAcknowledgeSeconds = 15;
+using pelk_wire::kAcknowledgeSeconds;
 
 // Hands |text| to the host whose ControlBlock is |control_block_name|. False,
 // with nothing written, when that block cannot be opened or mapped (a name

@@ -13,13 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include "hostkit/control_block.h"
+#include "pelk_hostkit/control_block.h"
+#include "pelk_hostkit/evaluation_request.h"
 
 extern char** environ;
 
 namespace {
 
-using hostkit::ControlBlock;
+using pelk_hostkit::ControlBlock;
 
 bool ObjectExists(const std::string& name) {
   const int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
@@ -49,7 +50,7 @@ int WaitForWriter(pid_t pid) {
 bool WaitForReady(const ControlBlock& block) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline)
-    if (block.ReadState() == hostkit::kStateReady) return true;
+    if (block.ReadState() == pelk_hostkit::kStateReady) return true;
   return false;
 }
 
@@ -93,7 +94,7 @@ TEST(ControlBlockTest, ReadsTheResultAcrossProcessesThenAcknowledges) {
     ASSERT_TRUE(block) << error;
     const pid_t writer = StartWriter(block->name(), c.mode, c.text);
     ASSERT_TRUE(WaitForReady(*block));
-    const hostkit::ResultRead read = block->ReadResult();
+    const pelk_hostkit::ResultRead read = block->ReadResult();
     EXPECT_EQ(read.ok(), c.ok) << read.error;
     EXPECT_EQ(read.has_result, c.has_result);
     if (c.ok && c.has_result) {
@@ -111,16 +112,16 @@ TEST(ControlBlockTest, ReadsTheResultAcrossProcessesThenAcknowledges) {
 
 TEST(ControlBlockTest, DistrustsTheResultFields) {
   uint8_t image[64] = {};
-  image[0] = hostkit::kStateReady;
-  EXPECT_FALSE(hostkit::ParseResultFields(image, 63).ok());  // too small
+  image[0] = pelk_hostkit::kStateReady;
+  EXPECT_FALSE(pelk_hostkit::ParseResultFields(image, 63).ok());  // too small
   std::memset(image + 5, 'n', 59);
-  EXPECT_FALSE(hostkit::ParseResultFields(image, 64).ok());  // no NUL
+  EXPECT_FALSE(pelk_hostkit::ParseResultFields(image, 64).ok());  // no NUL
   image[63] = 0;  // 58 characters and the NUL: the longest name
-  auto longest = hostkit::ParseResultFields(image, 64);
+  auto longest = pelk_hostkit::ParseResultFields(image, 64);
   ASSERT_TRUE(longest.ok()) << longest.error;
   EXPECT_EQ(longest.block_name, std::string(58, 'n'));
   image[5] = 0;
-  auto none = hostkit::ParseResultFields(image, 64);
+  auto none = pelk_hostkit::ParseResultFields(image, 64);
   EXPECT_TRUE(none.ok());
   EXPECT_FALSE(none.has_result);
 
@@ -132,6 +133,93 @@ TEST(ControlBlockTest, DistrustsTheResultFields) {
   block->data()[1] = 3;
   auto missing = block->ReadResult();
   EXPECT_FALSE(missing.ok());
+}
+
+}  // namespace
+
+namespace {
+
+using pelk_hostkit::EvaluationRequest;
+using Status = EvaluationRequest::Status;
+
+// The whole request against the renderer's side in another process: the
+// text in place and as a copy, the acknowledgement rules, the outcomes
+// without a result.
+TEST(EvaluationRequestTest, CompletesOnTheStateByteAndAcknowledgesOnce) {
+  const struct {
+    const char* mode;
+    std::string text;
+    bool has_result;
+    bool error;
+  } kCases[] = {
+      {"text", "caf\xC3\xA9!", true, false},
+      {"text", std::string(100000, 'q'), true, false},
+      {"empty", "", false, false},
+      {"long", "abc", false, true},
+      {"nonul", "abc", false, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    std::string error;
+    auto request = EvaluationRequest::Create(&error);
+    ASSERT_TRUE(request) << error;
+    EXPECT_FALSE(request->Acknowledge());  // nothing to acknowledge yet
+    const pid_t writer = StartWriter(request->control_block_name(), c.mode, c.text);
+    ASSERT_EQ(request->Wait(std::chrono::seconds(10)), Status::kReady);
+    EXPECT_TRUE(request->reached());
+    EXPECT_EQ(request->state(), pelk_hostkit::kStateReady);
+    EXPECT_EQ(request->Poll(), Status::kReady);
+    if (c.has_result) {
+      const std::string_view in_place = request->text();
+      EXPECT_EQ(in_place, c.text);
+      EXPECT_EQ(request->CopyText(), c.text);
+      EXPECT_EQ(request->result_length(), c.text.size());
+      EXPECT_EQ(request->result_block_name(), "Local\\w" + std::to_string(writer));
+    } else {
+      EXPECT_TRUE(request->text().empty());
+    }
+    EXPECT_EQ(request->has_result(), c.has_result);
+    EXPECT_EQ(!request->error().empty(), c.error) << request->error();
+    // StateReady itself would not end the renderer's wait.
+    EXPECT_FALSE(request->Acknowledge(pelk_hostkit::kStateReady));
+    EXPECT_TRUE(request->Acknowledge(3));
+    EXPECT_FALSE(request->Acknowledge(4));
+    EXPECT_EQ(request->acknowledged(), 3);
+    EXPECT_TRUE(request->text().empty());  // released with the acknowledgement
+    // Without a result the renderer does not wait for the acknowledgement.
+    EXPECT_EQ(WaitForWriter(writer), std::string(c.mode) == "empty" ? 0 : 3);
+  }
+}
+
+TEST(EvaluationRequestTest, EndsOnTimeOutOrCancelWithoutAReply) {
+  std::string error;
+  auto request = EvaluationRequest::Create(&error);
+  ASSERT_TRUE(request) << error;
+  EXPECT_EQ(request->Poll(), Status::kPending);
+  // Past the spinning and yielding phases, into the sleeps.
+  EXPECT_EQ(request->Wait(std::chrono::milliseconds(60)), Status::kTimedOut);
+  EXPECT_FALSE(request->reached());
+  EXPECT_FALSE(request->Acknowledge());
+
+  // Cancel from another thread ends a wait that would last a minute.
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    request->Cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(request->Wait(std::chrono::seconds(60)), Status::kCancelled);
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+  // A late renderer is still seen: the request stays usable after a time-out.
+  auto late = EvaluationRequest::Create(&error);
+  ASSERT_TRUE(late) << error;
+  EXPECT_EQ(late->Wait(std::chrono::milliseconds(1)), Status::kTimedOut);
+  const pid_t writer = StartWriter(late->control_block_name(), "text", "late");
+  EXPECT_EQ(late->Wait(std::chrono::seconds(10)), Status::kReady);
+  EXPECT_EQ(late->text(), "late");
+  EXPECT_TRUE(late->Acknowledge());
+  EXPECT_EQ(WaitForWriter(writer), 0);
 }
 
 }  // namespace

@@ -5,15 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "hostkit/argument_record.h"
-#include "hostkit/base64_decode.h"
+#include "pelk_hostkit/argument_record.h"
+#include "pelk_hostkit/base64_decode.h"
+#include "pelk_hostkit/sync_prompt.h"
 
 namespace {
 
-using hostkit::ArgumentRecordResult;
-using hostkit::Base64Decode;
-using hostkit::DecodeArgumentRecord;
-using hostkit::RecordValue;
+using pelk_hostkit::ArgumentRecordResult;
+using pelk_hostkit::Base64Decode;
+using pelk_hostkit::DecodeArgumentRecord;
+using pelk_hostkit::RecordValue;
 
 std::vector<uint8_t> Bytes(const std::string& s) {
   return std::vector<uint8_t>(s.begin(), s.end());
@@ -149,6 +150,55 @@ TEST(ArgumentRecordTest, EveryCutInsideAValueIsAnError) {
     std::vector<uint8_t> cut(worked.begin(), worked.begin() + n);
     if (n >= 4) cut[0] = static_cast<uint8_t>(n);  // a consistent length
     EXPECT_FALSE(DecodeArgumentRecord(cut).ok()) << n << " bytes";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using pelk_hostkit::DecodeSyncPrompt;
+
+// The prompt text as the host's dialog handler gets it, in both encodings:
+// an ordinary prompt, a synchronous call, and one whose data is broken.
+TEST(SyncPromptTest, TellsCallsFromPromptsAndDecodesTheirRecord) {
+  const struct {
+    const char16_t* text;
+    bool is_sync_call;
+    bool ok;
+    std::vector<RecordValue> values;
+  } kCases[] = {
+      {u"Your name?", false, false, {}},
+      {u"type=executeInPelkSync;dat", false, false, {}},
+      {u"type=executeInPelkSync;data=FAAAAAIAAAAAAgAAAGFiAgcAAAA=", true, true,
+       {std::string("ab"), int32_t{7}}},
+      {u"type=executeInPelkSync;data=CAAAAAAAAAA=", true, true, {}},
+      {u"type=executeInPelkSync;data=", true, false, {}},  // no header
+      {u"type=executeInPelkSync;data=CAAAAAAAAAA", true, false, {}},
+      {u"type=executeInPelkSync;data=CAAAAAAAAAA\u0100", true, false, {}},
+      // A unit whose low byte is a Base64 character must not pass as it.
+      {u"type=executeInPelkSync;data=CAAAAAAAAAA\u013D", true, false, {}},
+      {u"type=executeInPelkSync;data=CQAAAAAAAAA=", true, false, {}},  // length 9
+  };
+  for (const auto& c : kCases) {
+    const std::u16string text(c.text);
+    SCOPED_TRACE(std::string(text.begin(), text.end()));
+    std::string utf8;
+    for (char16_t unit : text)
+      if (unit < 0x80) utf8.push_back(static_cast<char>(unit));
+    const auto wide = DecodeSyncPrompt(std::u16string_view(text));
+    EXPECT_EQ(wide.is_sync_call, c.is_sync_call);
+    EXPECT_EQ(wide.ok(), c.ok) << wide.error;
+    EXPECT_EQ(wide.ok() || !c.is_sync_call, wide.error.empty());
+    if (c.ok) {
+      EXPECT_EQ(wide.record.values, c.values);
+    }
+    if (utf8.size() == text.size()) {
+      const auto narrow = DecodeSyncPrompt(std::string_view(utf8));
+      EXPECT_EQ(narrow.is_sync_call, c.is_sync_call);
+      EXPECT_EQ(narrow.ok(), c.ok);
+      EXPECT_EQ(narrow.record.values, wide.record.values);
+    }
   }
 }
 

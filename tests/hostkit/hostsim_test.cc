@@ -119,6 +119,28 @@ TEST_F(HostsimTest, BadInputGivesOneLineAndExitCode2) {
        R"({"frames":[{"name":"main","script_file":"absent.js"}]})",
        "absent.js"},
       {"misspelt field", R"({"frame":[]})", "unknown field \"frame\""},
+      {"frames without a browser",
+       R"({"process_type":"gpu-process","frames":[{"name":"main"}]})",
+       "has no browser"},
+      {"evaluate without frames",
+       R"({"process_type":"utility","steps":[{"evaluate":{"frame":"main","script":"1"}}]})",
+       "only a renderer has frames"},
+      {"ack of StateReady",
+       R"({"frames":[{"name":"main"}],"steps":[{"evaluate":{"frame":"main","script":"1","ack":2}}]})",
+       "StateReady itself"},
+      {"size of a block hostsim does not make",
+       R"({"frames":[{"name":"main"}],"steps":[{"evaluate":{"frame":"main","script":"1","control_block":"x","control_block_size":8}}]})",
+       "cannot apply"},
+      {"misspelt event kind",
+       R"({"steps":[{"wait":{"ms":1},"expect":[{"event":"prompts"}]}]})",
+       "no event is called \"prompts\""},
+      {"none beside a pattern", R"({"expect":[{"none":{},"event":"exit"}]})",
+       "stands alone"},
+      {"rule without an answer",
+       R"({"prompt_rules":[{"match":{"text":"q"}}]})", "exactly one of"},
+      {"rule matching on an unknown field",
+       R"({"prompt_rules":[{"match":{"title":"q"},"cancel":true}]})",
+       "unknown field \"title\""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -128,6 +150,9 @@ TEST_F(HostsimTest, BadInputGivesOneLineAndExitCode2) {
     EXPECT_EQ(result.code, 2);
     ASSERT_EQ(result.err.size(), 1u);
     EXPECT_NE(result.err[0].find(c.in_error), std::string::npos)
+        << result.err[0];
+    // The reader's own wording stays inside hostsim.
+    EXPECT_EQ(result.err[0].find("json.exception"), std::string::npos)
         << result.err[0];
     EXPECT_TRUE(result.out.empty());
     fs::remove(path);
@@ -160,7 +185,18 @@ TEST_F(HostsimTest, FailingRunsGiveOneLineAndExitCode1) {
                               "' '" + scenario.string() + "'");
     EXPECT_EQ(result.code, 1);
     ASSERT_EQ(result.err.size(), 1u);
+    const std::string& line = result.err[0];
+    EXPECT_EQ(line.find("cannot start"), line.rfind("cannot start")) << line;
   }
+  // A sub-process that never answers is ended, and the transcript still
+  // closes with its exit.
+  const Result hung = Run("--timeout 0.5 --subprocess '" + sleeper.string() +
+                          "' '" + scenario.string() + "'");
+  const std::vector<json> events = Events(hung);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["event"], "exit");
+  EXPECT_EQ(events.back()["killed"], true);
+  EXPECT_EQ(events.back()["unexpected"], true);
 }
 
 TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
@@ -231,30 +267,34 @@ TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
   ASSERT_EQ(uncaught.size(), 1u);
   EXPECT_EQ(uncaught[0]["message"], "Uncaught Error: boom");
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back(), json::parse(R"({"event":"exit","code":7})"));
+  EXPECT_EQ(events.back()["event"], "exit");
+  EXPECT_EQ(events.back()["code"], 7);
 }
 
-TEST_F(HostsimTest, EvaluateWithoutAHandOffEndsOnTheReply) {
-  // The test application does not answer "EvaluateJavaScript": the host's
-  // wait ends on the false reply, with the block untouched.
+TEST_F(HostsimTest, EvaluateWithoutAHandOffEndsOnItsTimeout) {
+  // The test application does not answer "EvaluateJavaScript": nothing
+  // reaches the block, so the host's wait ends only on its own time-out.
+  // A block that hostsim did not create has nothing to watch at all.
   const Result result = RunScenario(R"json({
     "frames": [{"name": "main", "url": "https://app.test/"}],
     "steps": [
-      {"evaluate": {"frame": "main", "script": "1 + 1"}},
+      {"evaluate": {"frame": "main", "script": "1 + 1", "timeout_ms": 300}},
       {"evaluate": {"frame": "main", "script": "2", "control_block": "Local\\none"}}
     ]
   })json");
   ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
   const auto evaluations = Named(Events(result), "evaluate");
   ASSERT_EQ(evaluations.size(), 2u);
+  EXPECT_EQ(evaluations[0]["outcome"], "timeout");
+  EXPECT_EQ(evaluations[1]["outcome"], "unobserved");
   EXPECT_EQ(evaluations[0]["reached"], false);
   EXPECT_EQ(evaluations[0]["state"], 0);
   EXPECT_TRUE(evaluations[0]["result"].is_null());
   EXPECT_EQ(evaluations[0]["handled"], false);
   EXPECT_EQ(evaluations[1]["control_block"], "Local\\none");
   EXPECT_TRUE(evaluations[1]["state"].is_null());
-  EXPECT_EQ(Events(result).back(),
-            json::parse(R"({"event":"exit","code":0})"));
+  EXPECT_EQ(Events(result).back()["event"], "exit");
+  EXPECT_EQ(Events(result).back()["code"], 0);
 }
 
 }  // namespace
@@ -268,7 +308,7 @@ TEST_F(HostsimTest, EvaluatesThroughTheProductsHandOff) {
     "steps": [
       {"evaluate": {"frame": "main", "script": "'caf\u00e9!'", "ack": 3}},
       {"evaluate": {"frame": "main", "script": "undefined"}},
-      {"evaluate": {"frame": "main", "script": "seen = 1; 2", "control_block_size": 16}},
+      {"evaluate": {"frame": "main", "script": "seen = 1; 2", "control_block_size": 16, "timeout_ms": 300}},
       {"evaluate": {"frame": "main", "script": "seen = 2; 3", "control_block": "Local\\absent-block"}},
       {"evaluate": {"frame": "main", "script": "seen"}}
     ]
@@ -288,6 +328,152 @@ TEST_F(HostsimTest, EvaluatesThroughTheProductsHandOff) {
   EXPECT_EQ(e[2]["handled"], false);
   EXPECT_EQ(e[3]["handled"], false);
   EXPECT_EQ(e[4]["result"], "2");  // the missing block's script still ran
+}
+
+}  // namespace
+
+namespace {
+
+// Prompts answered by what they carry, an evaluation whose script waits for
+// its own prompt answer, expectations that hold, and the same transcript on
+// every run under --stable.
+TEST_F(HostsimTest, RulesAnswerByContentAndStableRunsAreIdentical) {
+  const fs::path path = Write("scenario.json", R"json({
+    "frames": [{"name": "main", "url": "https://app.test/", "script":
+      "executeInPelk(executeInPelkSync('user.name'), executeInPelkSync('user.age', 1), executeInPelkSync('other'), prompt('plain question'))"}],
+    "prompt_rules": [
+      {"match": {"values": [{"string": "user.name"}]}, "answer": "Ada"},
+      {"match": {"values_prefix": [{"string": "user.age"}]}, "echo": true},
+      {"match": {"sync": false, "text_contains": "plain"}, "cancel": true}
+    ],
+    "prompt": {"answer": "fallback"},
+    "steps": [
+      {"evaluate": {"frame": "main", "script": "executeInPelkSync('user.name') + '!'"},
+       "expect": [{"event": "prompt", "rule": 0, "step": 1},
+                  {"event": "evaluate", "outcome": "ready", "result": "Ada!"},
+                  {"none": {"event": "uncaught"}}]},
+      {"wait": {"ms": 1}}
+    ],
+    "expect": [
+      {"event": "message", "name": "executeInPelk", "step": 0, "args": [
+        {"string": "Ada"}, {"string": "[{\"string\":\"user.age\"},{\"int\":1}]"},
+        {"string": "fallback"}, {"null": null}]},
+      {"event": "exit", "code": 0}
+    ]
+  })json");
+  const std::string command = std::string("--stable --subprocess '") + PRODUCT +
+                              "' '" + path.string() + "'";
+  const Result first = Run(command);
+  ASSERT_EQ(first.code, 0) << (first.err.empty() ? "" : first.err[0]);
+  const Result second = Run(command);
+  ASSERT_EQ(second.code, 0);
+  EXPECT_EQ(first.out, second.out);
+
+  const std::vector<json> events = Events(first);
+  const auto started = Named(events, "started");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0]["pid"], "<pid>");
+  const auto evaluations = Named(events, "evaluate");
+  ASSERT_EQ(evaluations.size(), 1u);
+  EXPECT_EQ(evaluations[0]["control_block"], "<control-block-1>");
+  EXPECT_EQ(evaluations[0]["result_block"], "<result-block-1>");
+  for (const json& e : events) EXPECT_EQ(e["time_ms"], 0);
+  const auto prompts = Named(events, "prompt");
+  ASSERT_EQ(prompts.size(), 5u);
+  EXPECT_TRUE(prompts[3]["answer"].is_null());  // the plain prompt, cancelled
+  EXPECT_FALSE(prompts[2].contains("rule"));    // answered by "prompt"
+}
+
+TEST_F(HostsimTest, FailedExpectationsNameWhatWasSeen) {
+  const struct {
+    const char* what;
+    const char* steps_and_expect;
+    const char* in_error;
+  } kCases[] = {
+      {"wrong result",
+       R"("steps": [{"evaluate": {"frame": "main", "script": "1 + 1"},
+                     "expect": [{"event": "evaluate", "result": "3"}]}])",
+       R"(expectation of step 1 (evaluate) failed: no event matched {"event":"evaluate","result":"3"}; closest: {"event":"evaluate")"},
+      {"event that must not happen",
+       R"("steps": [{"wait": {"ms": 1}}, {"evaluate": {"frame": "main", "script": "1 + 1"},
+                     "expect": [{"none": {"event": "handled", "result": true}}]}])",
+       R"(expectation of step 2 (evaluate) failed: an event matched {"none":{"event":"handled","result":true}}: {"event":"handled")"},
+      {"kind never seen, at the end",
+       R"("steps": [], "expect": [{"event": "uncaught"}])",
+       R"(expectation at the end failed: no event matched {"event":"uncaught"}; there was no "uncaught" event)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = Write("scenario.json",
+        std::string(R"({"frames": [{"name": "main", "url": "https://app.test/"}], )") +
+        c.steps_and_expect + "}");
+    const Result result = Run(std::string("--subprocess '") + PRODUCT + "' '" +
+                              path.string() + "'");
+    EXPECT_EQ(result.code, 3);
+    ASSERT_EQ(result.err.size(), 1u);
+    EXPECT_NE(result.err[0].find(c.in_error), std::string::npos) << result.err[0];
+    const std::vector<json> events = Events(result);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["event"], "exit");
+  }
+}
+
+TEST_F(HostsimTest, LongStringsArePrintedAsHeadLengthAndDigest) {
+  const fs::path path = Write("scenario.json", R"json({
+    "frames": [{"name": "main", "url": "https://app.test/"}],
+    "steps": [{"evaluate": {"frame": "main", "script": "'x'.repeat(5000)"}}]
+  })json");
+  const std::string scenario = "' '" + path.string() + "'";
+  const Result bounded = Run(std::string("--subprocess '") + PRODUCT + scenario);
+  ASSERT_EQ(bounded.code, 0);
+  const auto e = Named(Events(bounded), "evaluate");
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0]["result"]["head"], std::string(4096, 'x'));
+  EXPECT_EQ(e[0]["result"]["bytes"], 5000);
+  EXPECT_EQ(e[0]["result"]["sha256"],
+            "c59d3c0480cc2d71d8f646e735e92da65450311eec46e81a5db8c7e6e8a92054");
+  EXPECT_EQ(e[0]["script"], "'x'.repeat(5000)");  // short strings stay whole
+
+  const Result small =
+      Run(std::string("--max-string 10 --subprocess '") + PRODUCT + scenario);
+  ASSERT_EQ(small.code, 0);
+  const auto s = Named(Events(small), "evaluate");
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0]["script"]["head"], "'x'.repeat");
+  EXPECT_EQ(s[0]["script"]["bytes"], 16);
+
+  const Result whole =
+      Run(std::string("--max-string 0 --subprocess '") + PRODUCT + scenario);
+  ASSERT_EQ(whole.code, 0);
+  EXPECT_EQ(Named(Events(whole), "evaluate")[0]["result"], std::string(5000, 'x'));
+}
+
+}  // namespace
+
+namespace {
+
+// A page calls the bridge from a timer and logs to the console; a wait step
+// lets the timer fire, and an expectation checks what it sent.
+TEST_F(HostsimTest, PagesLogAndCallTheBridgeFromTimers) {
+  const fs::path path = Write("scenario.json", R"json({
+    "frames": [{"name": "main", "url": "https://app.test/",
+                "script": "console.log('hi', 1, location.pathname); setTimeout(function () { window.executeInPelk('late', 7); }, 20);"}],
+    "steps": [{"wait": {"ms": 300},
+               "expect": [{"event": "message", "name": "executeInPelk"}]}]
+  })json");
+  const Result result = Run(std::string("--subprocess '") + PRODUCT + "' '" +
+                            path.string() + "'");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto events = Events(result);
+  const auto console = Named(events, "console");
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_EQ(console[0]["level"], "log");
+  EXPECT_EQ(console[0]["text"], "hi 1 /");
+  const auto messages = Named(events, "message");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["args"],
+            json::parse(R"([{"string":"late"},{"int":7}])"));
+  EXPECT_EQ(messages[0]["step"], 1);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hostkit/base64_decode.h"
+#include "pelk_hostkit/base64_decode.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(Base64AgreementTest, MatchesOpenSslOverRandomInputs) {
                                   bytes.data(), static_cast<int>(bytes.size()));
     text.resize(n);
 
-    auto ours = hostkit::Base64Decode(text);
+    auto ours = pelk_hostkit::Base64Decode(text);
     ASSERT_TRUE(ours.ok()) << text << ": " << ours.error;
     EXPECT_EQ(ours.bytes, bytes);
 
@@ -52,7 +52,7 @@ TEST(Base64AgreementTest, RejectsWhatOpenSslRejects) {
         out.data(), reinterpret_cast<const unsigned char*>(text.data()),
         static_cast<int>(text.size()));
     if (m < 0) {
-      EXPECT_FALSE(hostkit::Base64Decode(text).ok()) << text;
+      EXPECT_FALSE(pelk_hostkit::Base64Decode(text).ok()) << text;
     }
   }
 }

@@ -1,5 +1,5 @@
 #include "bridge/base64.h"
-#include "hostkit/base64_decode.h"
+#include "pelk_hostkit/base64_decode.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -69,7 +69,7 @@ TEST(Base64EncodeTest, RoundTripsThroughAnIndependentDecoder) {
     decoded.resize(n);
     ASSERT_EQ(decoded, input) << n;
 
-    const hostkit::Base64Result strict = hostkit::Base64Decode(text);
+    const pelk_hostkit::Base64Result strict = pelk_hostkit::Base64Decode(text);
     ASSERT_TRUE(strict.ok()) << n << ": " << strict.error;
     ASSERT_EQ(strict.bytes, input) << n;
   }

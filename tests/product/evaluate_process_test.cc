@@ -79,7 +79,7 @@ TEST(EvaluateTest, HandOffRows) {
       Evaluate("'a'", {{"ack", 0}}),
       Evaluate("'b'", {{"ack", 1}}),
       Evaluate("'c'", {{"ack", 3}}),
-      Evaluate("'d'", {{"control_block_size", 16}}),
+      Evaluate("'d'", {{"control_block_size", 16}, {"timeout_ms", 300}}),
   });
   const std::vector<json> e = t.Of("evaluate");
   ASSERT_EQ(e.size(), 4u);
@@ -105,7 +105,8 @@ TEST(EvaluateTest, HandOffRows) {
 // reaches this renderer: the block stays untouched. (The product's branch
 // for a frame without a context is covered in process.)
 TEST(EvaluateTest, RemoteFrameGetsNoRequest) {
-  const Transcript t = RunSteps({Evaluate("ran = 1")}, {{"remote", true}});
+  const Transcript t = RunSteps({Evaluate("ran = 1", {{"timeout_ms", 300}})},
+                                {{"remote", true}});
   ASSERT_EQ(t.Of("evaluate").size(), 1u);
   EXPECT_EQ(t.Of("evaluate")[0]["reached"], false);
   EXPECT_EQ(t.Of("evaluate")[0]["result"], nullptr);
@@ -121,6 +122,33 @@ TEST(EvaluateTest, LargeResultArrivesIntact) {
   for (size_t i = 0; i < result.size() && intact; ++i)
     intact = result[i] == "abcdefgh"[i % 8];
   EXPECT_TRUE(intact);
+}
+
+// The host's wait for the state byte must not hold up its prompt answers:
+// here the evaluated script is itself inside executeInPelkSync, twice,
+// while the host waits for the result.
+TEST(EvaluateTest, WaitsWhileItsScriptAwaitsPromptAnswers) {
+  const Transcript t = RunHostsim(
+      {{"frames", {{{"name", "main"}, {"url", "https://main.test/"}}}},
+       {"prompt_rules",
+        {{{"match", {{"values", {{{"string", "q"}}, {{"int", 2}}}}}},
+          {"answer", "A"}},
+         {{"match", {{"values_prefix", {{{"string", "r"}}}}}},
+          {"answer", "B"}}}},
+       {"steps",
+        {Evaluate("executeInPelkSync('q', 2) + executeInPelkSync('r') + '!'",
+                  {{"timeout_ms", 10000}})}}});
+  EXPECT_EQ(t.hostsim_exit, 0);
+  const std::vector<json> prompts = t.Of("prompt");
+  ASSERT_EQ(prompts.size(), 2u);
+  ASSERT_EQ(t.Of("evaluate").size(), 1u);
+  const json e = t.Of("evaluate")[0];
+  EXPECT_EQ(e["outcome"], "ready");
+  EXPECT_EQ(e["result"], "AB!");
+  for (const json& p : prompts) {
+    EXPECT_EQ(p["step"], e["step"]);
+    EXPECT_LT(p["time_ms"].get<double>(), e["time_ms"].get<double>());
+  }
 }
 
 TEST(EvaluateTest, UnacknowledgedResultTimesOut) {

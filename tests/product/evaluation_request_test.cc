@@ -5,7 +5,7 @@
 #include <string>
 
 #include "evaluate/evaluation_request.h"
-#include "hostkit/control_block.h"
+#include "pelk_hostkit/control_block.h"
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"
 #include "tests/product/fake_cef.h"
@@ -23,12 +23,12 @@ CefRefPtr<CefProcessMessage> Request(const std::string& block,
 
 TEST(EvaluationRequestTest, FrameWithoutContextHandsOffNoResult) {
   std::string error;
-  std::unique_ptr<hostkit::ControlBlock> block =
-      hostkit::ControlBlock::Create(&error);
+  std::unique_ptr<pelk_hostkit::ControlBlock> block =
+      pelk_hostkit::ControlBlock::Create(&error);
   ASSERT_TRUE(block) << error;
   CefRefPtr<FakeFrame> frame = new FakeFrame();
   EXPECT_TRUE(HandleEvaluationRequest(frame, Request(block->name(), "1")));
-  EXPECT_EQ(block->ReadState(), hostkit::kStateReady);
+  EXPECT_EQ(block->ReadState(), pelk_hostkit::kStateReady);
   EXPECT_FALSE(block->ReadResult().has_result);
 }
 

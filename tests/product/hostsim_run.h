@@ -37,8 +37,9 @@ inline Transcript RunHostsim(const json& scenario,
                            std::to_string(getpid()) + "-" +
                            std::to_string(++serial) + ".json";
   std::ofstream(path) << scenario.dump();
+  // Whole strings: the tests compare results of many megabytes.
   ChildProcess hostsim({HOSTSIM_PATH, "--subprocess", subprocess, "--timeout",
-                        "30", path});
+                        "30", "--max-string", "0", path});
   Transcript transcript;
   while (std::optional<std::string> line =
              hostsim.ReadLine(std::chrono::seconds(120))) {

@@ -183,7 +183,9 @@ TEST(WindowsScriptTest, MalformedRequestsRunNothing) {
 TEST(WindowsScriptTest, RemoteFrameGetsNoRequest) {
   json main = Frame("main", "");
   main["remote"] = true;
-  const Transcript t = RunHostsim({{"frames", {main}}, {"steps", {Evaluate("1")}}});
+  json step = Evaluate("1");
+  step["evaluate"]["timeout_ms"] = 300;  // nothing will answer
+  const Transcript t = RunHostsim({{"frames", {main}}, {"steps", {step}}});
   ASSERT_EQ(t.Of("evaluate").size(), 1u);
   const json e = t.Of("evaluate")[0];
   EXPECT_EQ(e["reached"], false);

@@ -1,12 +1,18 @@
 #include "tools/hostsim/host_simulator.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
+#include "cefsim/channel/channel_protocol.h"
 #include "cefsim/host/sub_process.h"
-#include "hostkit/argument_record.h"
-#include "hostkit/base64_decode.h"
+#include "pelk_hostkit/evaluation_request.h"
+#include "pelk_hostkit/sync_prompt.h"
+#include "pelk_hostkit/wire_format.h"
+#include "tools/hostsim/expectations.h"
 #include "tools/hostsim/json_writer.h"
 
 namespace hostsim {
@@ -17,8 +23,10 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kBrowserId = 1;
-constexpr char16_t kPromptPrefix[] = u"type=executeInPelkSync;data=";
-constexpr char16_t kEvaluateMessage[] = u"EvaluateJavaScript";
+
+std::u16string Ascii16(const char* text) {
+  return std::u16string(text, text + std::char_traits<char>::length(text));
+}
 
 void WriteWireValues(const cefsim::WireValueList& values, JsonWriter* json) {
   json->BeginArray();
@@ -45,10 +53,10 @@ void WriteWireValues(const cefsim::WireValueList& values, JsonWriter* json) {
   json->EndArray();
 }
 
-void WriteRecordValues(const std::vector<hostkit::RecordValue>& values,
+void WriteRecordValues(const std::vector<pelk_hostkit::RecordValue>& values,
                        JsonWriter* json) {
   json->BeginArray();
-  for (const hostkit::RecordValue& value : values) {
+  for (const pelk_hostkit::RecordValue& value : values) {
     json->BeginObject();
     std::visit(
         [json](const auto& v) {
@@ -69,30 +77,83 @@ void WriteRecordValues(const std::vector<hostkit::RecordValue>& values,
   json->EndArray();
 }
 
-// The record carried by a synchronous call's prompt text, or why there is
-// none.
-hostkit::ArgumentRecordResult DecodePromptText(const std::u16string& text) {
-  const std::u16string prefix(kPromptPrefix);
-  hostkit::ArgumentRecordResult result;
-  if (text.compare(0, prefix.size(), prefix) != 0) {
-    result.error = "not an executeInPelkSync prompt";
-    return result;
+// Doubles by value, NaN equal to NaN, so that a rule can name any value a
+// page can send.
+bool SameValue(const pelk_hostkit::RecordValue& a,
+               const pelk_hostkit::RecordValue& b) {
+  if (a.index() != b.index()) return false;
+  if (const double* x = std::get_if<double>(&a)) {
+    const double y = std::get<double>(b);
+    return (std::isnan(*x) && std::isnan(y)) || *x == y;
   }
-  std::string data;
-  for (size_t i = prefix.size(); i < text.size(); ++i) {
-    if (text[i] > 0x7F) {
-      result.error = "base64 character outside the alphabet at offset " +
-                     std::to_string(i - prefix.size());
-      return result;
-    }
-    data.push_back(static_cast<char>(text[i]));
-  }
-  hostkit::Base64Result bytes = hostkit::Base64Decode(data);
-  if (!bytes.ok()) {
-    result.error = bytes.error;
-    return result;
-  }
-  return hostkit::DecodeArgumentRecord(bytes.bytes);
+  return a == b;
+}
+
+bool SameValues(const std::vector<pelk_hostkit::RecordValue>& values,
+                const std::vector<pelk_hostkit::RecordValue>& wanted,
+                bool prefix) {
+  if (prefix ? values.size() < wanted.size() : values.size() != wanted.size())
+    return false;
+  for (size_t i = 0; i < wanted.size(); ++i)
+    if (!SameValue(values[i], wanted[i])) return false;
+  return true;
+}
+
+bool RuleMatches(const PromptMatch& m, const cefsim::PromptMsg& prompt,
+                 const pelk_hostkit::SyncPrompt& decoded) {
+  const std::u16string& text = prompt.message;
+  if (m.frame && *m.frame != prompt.frame) return false;
+  if (m.text && *m.text != text) return false;
+  if (m.text_prefix && text.compare(0, m.text_prefix->size(), *m.text_prefix))
+    return false;
+  if (m.text_contains && text.find(*m.text_contains) == std::u16string::npos)
+    return false;
+  if (m.sync && *m.sync != decoded.ok()) return false;
+  if (m.values &&
+      !(decoded.ok() && SameValues(decoded.record.values, *m.values, false)))
+    return false;
+  if (m.values_prefix &&
+      !(decoded.ok() &&
+        SameValues(decoded.record.values, *m.values_prefix, true)))
+    return false;
+  return true;
+}
+
+const char* StepKind(const Step& step) {
+  static constexpr const char* kKinds[] = {"message", "load", "evaluate",
+                                           "wait", "exit"};
+  return kKinds[step.index()];
+}
+
+// What the host learnt of one evaluation, gathered on the thread that
+// waited for it.
+struct EvaluationSeen {
+  pelk_hostkit::EvaluationRequest::Status status =
+      pelk_hostkit::EvaluationRequest::Status::kPending;
+  bool has_result = false;
+  std::string text;
+  uint32_t length = 0;
+  std::string result_block;
+  std::string error;
+  std::optional<uint8_t> acknowledged;
+};
+
+// The wait of one request, as a host runs it off its prompt thread: wait,
+// take the text, acknowledge at once so that the renderer is free again.
+EvaluationSeen AwaitEvaluation(pelk_hostkit::EvaluationRequest& request,
+                               milliseconds timeout,
+                               std::optional<uint8_t> ack) {
+  EvaluationSeen seen;
+  seen.status = request.Wait(timeout);
+  if (seen.status != pelk_hostkit::EvaluationRequest::Status::kReady)
+    return seen;
+  seen.text = request.CopyText();
+  seen.error = request.error();
+  seen.has_result = request.has_result();
+  seen.length = request.result_length();
+  seen.result_block = request.result_block_name();
+  if (ack && request.Acknowledge(*ack)) seen.acknowledged = ack;
+  return seen;
 }
 
 }  // namespace
@@ -100,7 +161,9 @@ hostkit::ArgumentRecordResult DecodePromptText(const std::u16string& text) {
 HostSimulator::HostSimulator(const Scenario& scenario,
                              const RunOptions& options,
                              std::ostream* transcript)
-    : scenario_(scenario), options_(options), transcript_(transcript) {}
+    : scenario_(scenario),
+      options_(options),
+      transcript_(transcript, {options.stable, options.max_string}) {}
 
 HostSimulator::~HostSimulator() = default;
 
@@ -109,22 +172,16 @@ bool HostSimulator::Fail(std::string message) {
   return false;
 }
 
-void HostSimulator::Emit(const std::string& line) {
-  *transcript_ << line << '\n';
-  transcript_->flush();
-}
-
 bool HostSimulator::Send(const cefsim::HostToChildMessage& message) {
   if (process_->Send(message)) return true;
   child_gone_ = true;
   return Fail("cannot send to the sub-process: the channel is closed");
 }
 
-bool HostSimulator::PumpOnce(milliseconds wait, bool* received) {
+bool HostSimulator::PumpOnce(milliseconds wait) {
   bool closed = false;
   std::optional<cefsim::ChildToHostMessage> message =
       process_->Receive(wait, &closed);
-  if (received) *received = message.has_value();
   if (message) {
     Handle(*message);
     return true;
@@ -179,64 +236,84 @@ void HostSimulator::Handle(const cefsim::ChildToHostMessage& message) {
   std::visit(
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
-        JsonWriter json;
         if constexpr (std::is_same_v<T, cefsim::StartedMsg>) {
-          json.BeginObject().Key("event").Utf8("started");
-          json.Key("pid").Int(process_->pid());
+          JsonWriter json = transcript_.Begin("started");
+          json.Key("pid");
+          transcript_.Pid(json, process_->pid());
           json.Key("command_line").BeginArray();
-          for (const std::u16string& arg : m.command_line) json.String(arg);
-          json.EndArray().EndObject();
-          Emit(json.text());
+          // The stand-in's channel switch carries handle numbers, which on
+          // Windows differ from run to run.
+          const std::u16string channel =
+              Ascii16("--") + Ascii16(cefsim::kChannelSwitch) + u"=";
+          for (const std::u16string& arg : m.command_line) {
+            if (options_.stable && arg.rfind(channel, 0) == 0)
+              json.String(channel + u"<channel>");
+            else
+              json.String(arg);
+          }
+          json.EndArray();
+          transcript_.Emit(json);
         } else if constexpr (std::is_same_v<T, cefsim::FrameMessageMsg>) {
-          json.BeginObject().Key("event").Utf8("message");
+          JsonWriter json = transcript_.Begin("message");
           json.Key("frame").String(m.frame);
           json.Key("name").String(m.name);
           json.Key("args");
           WriteWireValues(m.args, &json);
-          json.EndObject();
-          Emit(json.text());
+          transcript_.Emit(json);
         } else if constexpr (std::is_same_v<T, cefsim::PromptMsg>) {
           HandlePrompt(m);
         } else if constexpr (std::is_same_v<T, cefsim::HandledMsg>) {
-          json.BeginObject().Key("event").Utf8("handled");
+          JsonWriter json = transcript_.Begin("handled");
           json.Key("frame").String(m.frame);
           json.Key("name").String(m.name);
           json.Key("result").Bool(m.result);
-          json.EndObject();
-          Emit(json.text());
-          if (evaluating_ && !evaluation_replied_ &&
-              m.name == kEvaluateMessage && m.frame == evaluating_frame_) {
-            evaluation_replied_ = true;
-            evaluation_result_ = m.result;
-          }
+          transcript_.Emit(json);
+          if (evaluating_ && !evaluation_handled_ &&
+              m.name == Ascii16(pelk_wire::kEvaluateMessageName) &&
+              m.frame == evaluating_frame_)
+            evaluation_handled_ = m.result;
         } else if constexpr (std::is_same_v<T, cefsim::PongMsg>) {
           if (m.sequence == awaited_pong_) pong_seen_ = true;
         } else if constexpr (std::is_same_v<T, cefsim::UncaughtErrorMsg>) {
-          json.BeginObject().Key("event").Utf8("uncaught");
+          JsonWriter json = transcript_.Begin("uncaught");
           json.Key("frame").String(m.frame);
           json.Key("message").String(m.message);
-          json.EndObject();
-          Emit(json.text());
+          transcript_.Emit(json);
+        } else if constexpr (std::is_same_v<T, cefsim::ConsoleMsg>) {
+          JsonWriter json = transcript_.Begin("console");
+          json.Key("frame").String(m.frame);
+          json.Key("level").String(m.level);
+          json.Key("text").String(m.text);
+          transcript_.Emit(json);
         }
       },
       message);
 }
 
 void HostSimulator::HandlePrompt(const cefsim::PromptMsg& prompt) {
-  const hostkit::ArgumentRecordResult decoded = DecodePromptText(prompt.message);
+  const pelk_hostkit::SyncPrompt decoded =
+      pelk_hostkit::DecodeSyncPrompt(std::u16string_view(prompt.message));
 
   PromptMode mode;  // the default: answer with the empty text
-  if (!scenario_.prompts.empty())
-    mode = scenario_.prompts[std::min(prompts_answered_,
+  std::optional<size_t> rule;
+  for (size_t i = 0; i < scenario_.prompt_rules.size() && !rule; ++i) {
+    if (RuleMatches(scenario_.prompt_rules[i].match, prompt, decoded)) {
+      rule = i;
+      mode = scenario_.prompt_rules[i].mode;
+    }
+  }
+  if (!rule && !scenario_.prompts.empty()) {
+    mode = scenario_.prompts[std::min(prompts_in_turn_,
                                       scenario_.prompts.size() - 1)];
-  ++prompts_answered_;
+    ++prompts_in_turn_;
+  }
 
   cefsim::PromptReplyMsg reply;
   switch (mode.kind) {
     case PromptMode::Kind::kEcho:
       reply.answered = true;
       if (decoded.ok()) {
-        JsonWriter values;
+        JsonWriter values;  // unbounded: this is the answer, not the print
         WriteRecordValues(decoded.record.values, &values);
         reply.text = Utf8ToUtf16(values.text());
       } else {
@@ -252,8 +329,7 @@ void HostSimulator::HandlePrompt(const cefsim::PromptMsg& prompt) {
       break;
   }
 
-  JsonWriter json;
-  json.BeginObject().Key("event").Utf8("prompt");
+  JsonWriter json = transcript_.Begin("prompt");
   json.Key("frame").String(prompt.frame);
   json.Key("text").String(prompt.message);
   json.Key("default").String(prompt.default_text);
@@ -265,97 +341,117 @@ void HostSimulator::HandlePrompt(const cefsim::PromptMsg& prompt) {
     WriteRecordValues(decoded.record.values, &json);
     json.EndObject();
   } else {
-    json.Key("error").Utf8(decoded.error);
+    json.Key("error").Utf8(decoded.is_sync_call
+                               ? decoded.error
+                               : "not an executeInPelkSync prompt");
   }
+  if (rule) json.Key("rule").Int(static_cast<int64_t>(*rule));
   json.Key("answer");
   if (reply.answered)
     json.String(reply.text);
   else
     json.Null();
-  json.EndObject();
-  Emit(json.text());
+  transcript_.Emit(json);
 
   Send(reply);
 }
 
 bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
-  hostkit::EvaluationOptions options;
-  options.acknowledgement = step.ack;
-  options.control_block_name = step.control_block;
-  options.control_block_size = step.control_block_size;
-  options.timeout = options_.timeout;
+  const milliseconds timeout =
+      step.timeout.count() > 0 ? step.timeout : options_.timeout;
+  const std::string where =
+      "evaluate in frame \"" + Utf16ToUtf8(step.frame) + "\"";
+
+  std::unique_ptr<pelk_hostkit::EvaluationRequest> request;
+  std::string block = step.control_block;
+  if (block.empty()) {
+    std::string error;
+    request =
+        pelk_hostkit::EvaluationRequest::Create(&error, step.control_block_size);
+    if (!request) return Fail(where + ": " + error);
+    block = request->control_block_name();
+  }
 
   evaluating_ = true;
   evaluating_frame_ = step.frame;
-  evaluation_replied_ = false;
-  evaluation_result_ = false;
+  evaluation_handled_.reset();
+  cefsim::ProcessMessageMsg message;
+  message.browser = kBrowserId;
+  message.frame = step.frame;
+  message.name = Ascii16(pelk_wire::kEvaluateMessageName);
+  // The host kit's names are UTF-8; the request carries them in UTF-16,
+  // which the renderer turns back into the same UTF-8.
+  message.args = {Utf8ToUtf16(block), step.script};
+  if (!Send(message)) return false;
 
-  auto send = [&](const std::string& block) {
-    cefsim::ProcessMessageMsg message;
-    message.browser = kBrowserId;
-    message.frame = step.frame;
-    message.name = kEvaluateMessage;
-    // The host kit's names are UTF-8; the request carries them in UTF-16,
-    // which the renderer turns back into the same UTF-8.
-    message.args = {Utf8ToUtf16(block), step.script};
-    return Send(message);
-  };
-  auto pump = [&] {
-    if (!PumpOnce(milliseconds(1))) return hostkit::PumpStatus::kFailed;
-    return evaluation_replied_ ? hostkit::PumpStatus::kReplied
-                               : hostkit::PumpStatus::kIdle;
-  };
-  const hostkit::EvaluationOutcome outcome =
-      hostkit::EvaluateScript(options, send, pump);
+  // The wait runs on a thread of its own while this one keeps serving the
+  // renderer: the script may itself be waiting for a prompt answer.
+  EvaluationSeen seen;
+  if (request) {
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+      seen = AwaitEvaluation(*request, timeout, step.ack);
+      done.store(true, std::memory_order_release);
+    });
+    bool open = true;
+    while (open && !done.load(std::memory_order_acquire))
+      open = PumpOnce(milliseconds(1));
+    if (!open) request->Cancel();
+    waiter.join();
+    if (!open) {
+      evaluating_ = false;
+      return Fail(where + ": the sub-process closed the channel during the "
+                          "evaluation");
+    }
+  }
+  // Whatever the renderer does after the hand-off shows before the event.
+  const bool settled = Settle("after the evaluation");
   evaluating_ = false;
 
-  const hostkit::ResultRead& result = outcome.result;
-  const bool has_result = result.ok() && result.has_result;
-  JsonWriter json;
-  json.BeginObject().Key("event").Utf8("evaluate");
+  using Status = pelk_hostkit::EvaluationRequest::Status;
+  JsonWriter json = transcript_.Begin("evaluate");
   json.Key("frame").String(step.frame);
   json.Key("script").String(step.script);
-  json.Key("control_block").Utf8(outcome.control_block);
-  json.Key("reached").Bool(outcome.reached);
+  json.Key("control_block")
+      .Utf8(request ? transcript_.Name(block, "control-block") : block);
+  json.Key("outcome").Utf8(!request                       ? "unobserved"
+                           : seen.status == Status::kReady ? "ready"
+                                                           : "timeout");
+  json.Key("reached").Bool(request && request->reached());
   json.Key("state");
-  if (outcome.created)
-    json.Int(outcome.state);
+  if (request)
+    json.Int(request->state());
   else
     json.Null();
+  const bool has_result = seen.has_result && seen.error.empty();
   json.Key("result");
   if (has_result)
-    json.Utf8(result.text);
+    json.Utf8(seen.text);
   else
     json.Null();
   json.Key("result_block");
-  if (!result.block_name.empty())
-    json.Utf8(result.block_name);
+  if (!seen.result_block.empty())
+    json.Utf8(transcript_.Name(seen.result_block, "result-block"));
   else
     json.Null();
   json.Key("result_length");
   if (has_result)
-    json.Int(result.length);
+    json.Int(seen.length);
   else
     json.Null();
   json.Key("acknowledged");
-  if (outcome.acknowledged)
-    json.Int(*outcome.acknowledged);
+  if (seen.acknowledged)
+    json.Int(*seen.acknowledged);
   else
     json.Null();
   json.Key("handled");
-  if (outcome.replied)
-    json.Bool(evaluation_result_);
+  if (evaluation_handled_)
+    json.Bool(*evaluation_handled_);
   else
     json.Null();
-  if (!result.error.empty()) json.Key("error").Utf8(result.error);
-  json.EndObject();
-
-  Emit(json.text());
-  if (outcome.failed || outcome.timed_out) {
-    return Fail("evaluate in frame \"" + Utf16ToUtf8(step.frame) +
-                "\": " + (error_.empty() ? outcome.error : error_));
-  }
-  return true;
+  if (!seen.error.empty()) json.Key("error").Utf8(transcript_.Scrub(seen.error));
+  transcript_.Emit(json);
+  return settled;
 }
 
 bool HostSimulator::RunStep(const Step& step) {
@@ -385,26 +481,65 @@ bool HostSimulator::RunStep(const Step& step) {
       step);
 }
 
+bool HostSimulator::Check(const std::vector<Expectation>& expectations,
+                          const std::vector<const std::string*>& events,
+                          const std::string& where) {
+  const std::string failure = CheckExpectations(expectations, events);
+  if (failure.empty()) return true;
+  expectation_failed_ = true;
+  return Fail("expectation " + where + " failed: " + failure);
+}
+
+bool HostSimulator::CheckStep(size_t index) {
+  const Step& step = scenario_.steps[index];
+  const int number = static_cast<int>(index) + 1;
+  return Check(scenario_.step_expectations[index],
+               transcript_.LinesOfStep(number),
+               "of step " + std::to_string(number) + " (" + StepKind(step) +
+                   ")");
+}
+
+void HostSimulator::EmitExit(int code, bool unexpected, bool killed) {
+  JsonWriter json = transcript_.Begin("exit");
+  json.Key("code").Int(code);
+  if (unexpected) json.Key("unexpected").Bool(true);
+  if (killed) json.Key("killed").Bool(true);
+  transcript_.Emit(json);
+  exit_written_ = true;
+}
+
 bool HostSimulator::Finish(bool exit_sent) {
+  const size_t count = scenario_.steps.size();
   if (!exit_sent) {
     if (!Settle("at the end")) return false;
+    if (count > 0 && !CheckStep(count - 1)) return false;
     if (!Send(cefsim::ExitMsg{0})) return false;
   }
   // Whatever the sub-process still sends before it closes the channel.
-  if (PumpUntil([] { return false; }, options_.timeout) == Wait::kTimedOut) {
-    process_->Kill();
+  if (PumpUntil([] { return false; }, options_.timeout) == Wait::kTimedOut)
     return Fail("the sub-process did not end after being told to exit");
-  }
   std::optional<int> code = process_->WaitForExit(options_.timeout);
-  if (!code) {
+  if (!code) return Fail("the sub-process closed its channel but did not end");
+  EmitExit(*code, false, false);
+  if (exit_sent && !CheckStep(count - 1)) return false;
+  return Check(scenario_.expectations, transcript_.AllLines(), "at the end");
+}
+
+void HostSimulator::EndAfterFailure(bool killed_on_purpose) {
+  if (exit_written_) return;
+  // A sub-process that is still there (it hangs, or the scenario failed) is
+  // ended, so that the transcript still closes with its exit.
+  std::optional<int> code;
+  if (child_gone_) code = process_->WaitForExit(milliseconds(2000));
+  const bool killed = !code;
+  if (killed) {
     process_->Kill();
-    return Fail("the sub-process closed its channel but did not end");
+    code = process_->WaitForExit(milliseconds(2000));
   }
-  JsonWriter json;
-  json.BeginObject().Key("event").Utf8("exit").Key("code").Int(*code);
-  json.EndObject();
-  Emit(json.text());
-  return true;
+  if (!code) return;
+  EmitExit(*code, !killed_on_purpose, killed);
+  if (!killed_on_purpose && !killed)
+    error_ += " (exit code " + std::to_string(*code) + ")";
 }
 
 int HostSimulator::Run(std::string* error) {
@@ -415,7 +550,9 @@ int HostSimulator::Run(std::string* error) {
   process_ = cefsim::SubProcess::Launch(options_.subprocess, arguments,
                                         &launch_error);
   if (!process_) {
-    *error = "cannot start " + options_.subprocess + ": " + launch_error;
+    const std::string start = "cannot start " + options_.subprocess;
+    *error = launch_error.rfind(start, 0) == 0 ? launch_error
+                                               : start + ": " + launch_error;
     return kRunFailed;
   }
 
@@ -427,27 +564,20 @@ int HostSimulator::Run(std::string* error) {
   }
   bool exit_sent = false;
   for (size_t i = 0; ok && i < scenario_.steps.size(); ++i) {
-    ok = Settle("before step " + std::to_string(i)) &&
-         RunStep(scenario_.steps[i]);
-    if (ok && !error_.empty()) ok = false;  // a reply that could not be sent
+    const std::string number = std::to_string(i + 1);
+    ok = Settle("before step " + number) && (i == 0 || CheckStep(i - 1));
+    if (!ok) break;
+    transcript_.set_step(static_cast<int>(i) + 1);
+    ok = RunStep(scenario_.steps[i]) && error_.empty();
     exit_sent = exit_sent || std::holds_alternative<ExitStep>(
                                  scenario_.steps[i]);
   }
   ok = ok && error_.empty() && Finish(exit_sent);
   if (ok) return kRunFinished;
 
-  if (child_gone_) {
-    // Keep what can still be learnt: how the sub-process ended.
-    if (std::optional<int> code = process_->WaitForExit(milliseconds(2000))) {
-      JsonWriter json;
-      json.BeginObject().Key("event").Utf8("exit").Key("code").Int(*code);
-      json.Key("unexpected").Bool(true).EndObject();
-      Emit(json.text());
-      error_ += " (exit code " + std::to_string(*code) + ")";
-    }
-  }
+  EndAfterFailure(expectation_failed_);
   *error = error_.empty() ? "the run failed" : error_;
-  return kRunFailed;
+  return expectation_failed_ ? kExpectationFailed : kRunFailed;
 }
 
 }  // namespace hostsim

@@ -1,18 +1,21 @@
 // Plays the host application's browser process for one sub-process: starts
-// it, drives a scenario through the stand-in's channel and writes the
-// transcript, one JSON object per line.
+// it, drives a scenario through the stand-in's channel, answers prompts and
+// runs evaluations through the host kit, checks the scenario's
+// expectations and writes the transcript, one JSON object per line.
 #ifndef TOOLS_HOSTSIM_HOST_SIMULATOR_H_
 #define TOOLS_HOSTSIM_HOST_SIMULATOR_H_
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "cefsim/channel/messages.h"
-#include "hostkit/script_evaluation.h"
 #include "tools/hostsim/scenario.h"
+#include "tools/hostsim/transcript.h"
 
 namespace cefsim {
 class SubProcess;
@@ -23,12 +26,15 @@ namespace hostsim {
 struct RunOptions {
   std::string subprocess;  // the executable to start
   std::chrono::milliseconds timeout{30000};  // bound on each wait
+  bool stable = false;       // placeholders for pids, names and times
+  size_t max_string = 4096;  // bound on each printed string; 0: none
 };
 
 // Exit codes of a run, as the CLI passes them on.
 inline constexpr int kRunFinished = 0;
 inline constexpr int kRunFailed = 1;
 inline constexpr int kBadInput = 2;
+inline constexpr int kExpectationFailed = 3;
 
 class HostSimulator {
  public:
@@ -36,18 +42,18 @@ class HostSimulator {
                 std::ostream* transcript);
   ~HostSimulator();
 
-  // kRunFinished, or kRunFailed with a one-line |error|.
+  // kRunFinished, or kRunFailed / kExpectationFailed with a one-line
+  // |error|.
   int Run(std::string* error);
 
  private:
   enum class Wait { kDone, kTimedOut, kClosed };
 
   bool Fail(std::string message);
-  void Emit(const std::string& line);
   bool Send(const cefsim::HostToChildMessage& message);
   // Receives and handles at most one message. False when the channel closed
-  // (or broke); |received| tells whether something was handled.
-  bool PumpOnce(std::chrono::milliseconds wait, bool* received = nullptr);
+  // (or broke).
+  bool PumpOnce(std::chrono::milliseconds wait);
   // Pumps until |done| holds, the bound passes or the channel closes.
   template <typename Done>
   Wait PumpUntil(Done done, std::chrono::milliseconds bound);
@@ -56,27 +62,37 @@ class HostSimulator {
   bool RunStep(const Step& step);
   bool RunEvaluate(const EvaluateStep& step);
   bool Finish(bool exit_sent);
+  // False (with the reason kept) when an expectation does not hold.
+  bool Check(const std::vector<Expectation>& expectations,
+             const std::vector<const std::string*>& events,
+             const std::string& where);
+  bool CheckStep(size_t index);
+  void EndAfterFailure(bool killed_on_purpose);
+  void EmitExit(int code, bool unexpected, bool killed);
 
   void Handle(const cefsim::ChildToHostMessage& message);
   void HandlePrompt(const cefsim::PromptMsg& prompt);
 
   const Scenario& scenario_;
   RunOptions options_;
-  std::ostream* transcript_;
+  Transcript transcript_;
   std::unique_ptr<cefsim::SubProcess> process_;
   std::string error_;
+  bool expectation_failed_ = false;
   bool child_gone_ = false;
+  bool exit_written_ = false;
 
   uint32_t next_ping_ = 0;
   bool pong_seen_ = false;
   uint32_t awaited_pong_ = 0;
-  size_t prompts_answered_ = 0;
+  size_t prompts_in_turn_ = 0;
 
-  // The evaluation in flight, whose reply ends its wait.
+  // The evaluation in flight and what the stand-in reported of the
+  // renderer's OnProcessMessageReceived for it: hostsim's own observation,
+  // which no real host gets.
   bool evaluating_ = false;
   std::u16string evaluating_frame_;
-  bool evaluation_replied_ = false;
-  bool evaluation_result_ = false;
+  std::optional<bool> evaluation_handled_;
 };
 
 }  // namespace hostsim

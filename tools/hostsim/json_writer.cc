@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/hostsim/sha256.h"
+
 namespace hostsim {
 
 namespace {
@@ -133,7 +135,52 @@ JsonWriter& JsonWriter::Key(std::string_view key) {
   return *this;
 }
 
+namespace {
+
+// The byte count of |text| in UTF-8, a lone surrogate counted as U+FFFD.
+size_t Utf8Length(const std::u16string& text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      n += 1;
+    } else if (unit < 0x800) {
+      n += 2;
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
+               text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      n += 4;
+      ++i;
+    } else {
+      n += 3;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+void JsonWriter::Truncated(std::string_view utf8) {
+  // Cut before a continuation byte, so that the head stays whole characters.
+  size_t cut = max_string_;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+    --cut;
+  BeginObject();
+  Key("head");
+  BeforeValue();
+  AppendLiteral(utf8.substr(0, cut));
+  Key("bytes").Int(static_cast<int64_t>(utf8.size()));
+  Key("sha256");
+  BeforeValue();
+  AppendLiteral(Sha256Hex(utf8));
+  EndObject();
+}
+
 JsonWriter& JsonWriter::String(const std::u16string& text) {
+  if (max_string_ > 0 && text.size() > max_string_ / 3 &&
+      Utf8Length(text) > max_string_) {
+    Truncated(Utf16ToUtf8(text));
+    return *this;
+  }
   BeforeValue();
   out_.push_back('"');
   for (size_t i = 0; i < text.size(); ++i) {
@@ -154,6 +201,10 @@ JsonWriter& JsonWriter::String(const std::u16string& text) {
 }
 
 JsonWriter& JsonWriter::Utf8(std::string_view text) {
+  if (max_string_ > 0 && text.size() > max_string_) {
+    Truncated(text);
+    return *this;
+  }
   BeforeValue();
   AppendLiteral(text);
   return *this;

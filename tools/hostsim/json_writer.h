@@ -5,6 +5,7 @@
 #ifndef TOOLS_HOSTSIM_JSON_WRITER_H_
 #define TOOLS_HOSTSIM_JSON_WRITER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@ namespace hostsim {
 
 class JsonWriter {
  public:
+  // |max_string| > 0 bounds every string value: a longer one (counted in
+  // UTF-8 bytes) is written as
+  //   {"head": its first max_string bytes, "bytes": N, "sha256": "<hex>"}
+  // with the digest taken over all N bytes.
+  explicit JsonWriter(size_t max_string = 0) : max_string_(max_string) {}
+
   JsonWriter& BeginObject();
   JsonWriter& EndObject();
   JsonWriter& BeginArray();
@@ -37,6 +44,9 @@ class JsonWriter {
   void Open(char bracket);
   void Close(char bracket);
   void AppendLiteral(std::string_view text);
+  void Truncated(std::string_view utf8);
+
+  size_t max_string_;
 
   std::string out_;
   std::vector<bool> has_items_;

@@ -1,7 +1,8 @@
-// hostsim [--subprocess PATH] [--timeout SECONDS] SCENARIO.json
+// hostsim [--subprocess PATH] [--timeout SECONDS] [--stable]
+//         [--max-string BYTES] SCENARIO.json
 // Plays the host's browser process for one sub-process; the transcript goes
 // to standard output, one JSON object per line. Exit codes: 0 finished,
-// 1 the run failed, 2 bad input.
+// 1 the run failed, 2 bad input, 3 an expectation failed.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +16,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: hostsim [--subprocess PATH] [--timeout SECONDS] SCENARIO.json";
+    "usage: hostsim [--subprocess PATH] [--timeout SECONDS] [--stable] "
+    "[--max-string BYTES] SCENARIO.json";
 
 int BadInput(const std::string& message) {
   std::cerr << "hostsim: " << message << std::endl;
@@ -33,6 +35,14 @@ bool ParseSeconds(const std::string& text, std::chrono::milliseconds* out) {
   return true;
 }
 
+bool ParseBytes(const std::string& text, size_t* out) {
+  if (text.empty() || text.size() > 12 ||
+      text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *out = static_cast<size_t>(std::stoull(text));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,7 +53,7 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     std::string value;
     const bool has_value = [&] {
-      for (const char* option : {"--subprocess", "--timeout"}) {
+      for (const char* option : {"--subprocess", "--timeout", "--max-string"}) {
         const std::string prefix = std::string(option) + "=";
         if (arg.rfind(prefix, 0) == 0) {
           value = arg.substr(prefix.size());
@@ -53,7 +63,10 @@ int main(int argc, char** argv) {
       }
       return false;
     }();
-    if (arg == "--subprocess" || arg == "--timeout") {
+    if (arg == "--stable") {
+      options.stable = true;
+    } else if (arg == "--subprocess" || arg == "--timeout" ||
+               arg == "--max-string") {
       if (!has_value) {
         if (i + 1 >= argc) return BadInput(arg + " needs a value; " + kUsage);
         value = argv[++i];
@@ -61,6 +74,10 @@ int main(int argc, char** argv) {
       if (arg == "--subprocess") {
         if (value.empty()) return BadInput("--subprocess needs a path");
         options.subprocess = value;
+      } else if (arg == "--max-string") {
+        if (!ParseBytes(value, &options.max_string))
+          return BadInput("--max-string needs a number of bytes (0: no "
+                          "bound), not '" + value + "'");
       } else if (!ParseSeconds(value, &options.timeout)) {
         return BadInput("--timeout needs a positive number of seconds, not '" +
                         value + "'");

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pelk_hostkit/control_block.h"
 #include "tools/hostsim/json_writer.h"
 
 namespace hostsim {
@@ -161,13 +162,123 @@ cefsim::WireValue ParseArg(const json& value, const std::string& where) {
   Bad(where, "unknown argument kind \"" + kind + "\"");
 }
 
+pelk_hostkit::RecordValue ParseRecordValue(const json& value,
+                                          const std::string& where) {
+  CheckObject(value, where);
+  if (value.size() != 1)
+    Bad(where, "expected one of {\"string\"|\"int\"|\"double\"|\"bool\": ...}");
+  const std::string kind = value.begin().key();
+  const json& payload = value.begin().value();
+  const std::string at = where + "." + kind;
+  if (kind == "string") return Text(payload, at);
+  if (kind == "int")
+    return static_cast<int32_t>(
+        Integer(payload, std::numeric_limits<int32_t>::min(),
+                std::numeric_limits<int32_t>::max(), at));
+  if (kind == "double") return ParseDouble(payload, at);
+  if (kind == "bool") return Flag(payload, at);
+  Bad(where, "unknown record value kind \"" + kind + "\"");
+}
+
+std::vector<pelk_hostkit::RecordValue> ParseRecordValues(
+    const json& value, const std::string& where) {
+  if (!value.is_array()) Bad(where, "expected a list of record values");
+  std::vector<pelk_hostkit::RecordValue> values;
+  for (size_t i = 0; i < value.size(); ++i)
+    values.push_back(
+        ParseRecordValue(value[i], where + "[" + std::to_string(i) + "]"));
+  return values;
+}
+
+PromptRule ParsePromptRule(const json& value, const std::string& where) {
+  CheckObject(value, where);
+  CheckKeys(value, {"match", "answer", "cancel", "echo"}, where);
+  PromptRule rule;
+  const int answers = value.contains("answer") + value.contains("cancel") +
+                      value.contains("echo");
+  if (answers != 1)
+    Bad(where, "a rule needs exactly one of \"answer\", \"cancel\", \"echo\"");
+  if (value.contains("answer")) {
+    rule.mode.kind = PromptMode::Kind::kAnswer;
+    rule.mode.answer = Text16(value["answer"], where + ".answer");
+  } else if (value.contains("cancel")) {
+    if (value["cancel"] != true) Bad(where + ".cancel", "expected true");
+    rule.mode.kind = PromptMode::Kind::kCancel;
+  } else {
+    if (value["echo"] != true) Bad(where + ".echo", "expected true");
+    rule.mode.kind = PromptMode::Kind::kEcho;
+  }
+  if (!value.contains("match")) return rule;
+  const json& match = value["match"];
+  const std::string at = where + ".match";
+  CheckObject(match, at);
+  CheckKeys(match,
+            {"frame", "text", "text_prefix", "text_contains", "sync", "values",
+             "values_prefix"},
+            at);
+  PromptMatch& m = rule.match;
+  if (match.contains("frame")) m.frame = Text16(match["frame"], at + ".frame");
+  if (match.contains("text")) m.text = Text16(match["text"], at + ".text");
+  if (match.contains("text_prefix"))
+    m.text_prefix = Text16(match["text_prefix"], at + ".text_prefix");
+  if (match.contains("text_contains"))
+    m.text_contains = Text16(match["text_contains"], at + ".text_contains");
+  if (match.contains("sync")) m.sync = Flag(match["sync"], at + ".sync");
+  if (match.contains("values"))
+    m.values = ParseRecordValues(match["values"], at + ".values");
+  if (match.contains("values_prefix"))
+    m.values_prefix =
+        ParseRecordValues(match["values_prefix"], at + ".values_prefix");
+  return rule;
+}
+
+constexpr const char* kEventKinds[] = {"started",  "message",  "prompt",
+                                       "handled",  "uncaught", "console",
+                                       "evaluate", "exit"};
+
+// A pattern is an object; its "event", when given, must name a kind of
+// event that exists, so that a misspelt kind does not pass silently.
+std::string ParsePattern(const json& value, const std::string& where) {
+  CheckObject(value, where);
+  if (value.contains("event")) {
+    const std::string kind = Text(value["event"], where + ".event");
+    bool known = false;
+    for (const char* k : kEventKinds) known = known || kind == k;
+    if (!known) Bad(where + ".event", "no event is called \"" + kind + "\"");
+  }
+  return value.dump();
+}
+
+std::vector<Expectation> ParseExpectations(const json& value,
+                                           const std::string& where) {
+  if (!value.is_array()) Bad(where, "expected a list of event patterns");
+  std::vector<Expectation> expectations;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const std::string at = where + "[" + std::to_string(i) + "]";
+    const json& entry = value[i];
+    CheckObject(entry, at);
+    Expectation expectation;
+    if (entry.contains("none")) {
+      if (entry.size() != 1) Bad(at, "\"none\" stands alone in its entry");
+      expectation.absent = true;
+      expectation.pattern = ParsePattern(entry["none"], at + ".none");
+    } else {
+      expectation.pattern = ParsePattern(entry, at);
+    }
+    expectations.push_back(std::move(expectation));
+  }
+  return expectations;
+}
+
 class Parser {
  public:
   explicit Parser(std::string base_dir) : base_dir_(std::move(base_dir)) {}
 
   Scenario Parse(const json& root) {
     CheckObject(root, "scenario");
-    CheckKeys(root, {"process_type", "args", "frames", "prompt", "steps"},
+    CheckKeys(root,
+              {"process_type", "args", "frames", "prompt", "prompt_rules",
+               "steps", "expect"},
               "scenario");
     Scenario scenario;
     if (root.contains("process_type")) {
@@ -182,9 +293,14 @@ class Parser {
         scenario.args.push_back(
             Text(args[i], "args[" + std::to_string(i) + "]"));
     }
+    renderer_ = scenario.process_type == "renderer";
     if (root.contains("frames")) {
       const json& frames = root["frames"];
       if (!frames.is_array()) Bad("frames", "expected a list");
+      if (!renderer_ && !frames.empty())
+        Bad("frames", "a \"" + scenario.process_type +
+                          "\" process has no browser; frames need "
+                          "\"process_type\": \"renderer\"");
       for (size_t i = 0; i < frames.size(); ++i) {
         const std::string where = "frames[" + std::to_string(i) + "]";
         FrameSpec frame = ParseFrame(frames[i], base_dir_, where);
@@ -203,17 +319,33 @@ class Parser {
         scenario.prompts.push_back(ParsePromptMode(prompt, "prompt"));
       }
     }
+    if (root.contains("prompt_rules")) {
+      const json& rules = root["prompt_rules"];
+      if (!rules.is_array()) Bad("prompt_rules", "expected a list");
+      for (size_t i = 0; i < rules.size(); ++i)
+        scenario.prompt_rules.push_back(ParsePromptRule(
+            rules[i], "prompt_rules[" + std::to_string(i) + "]"));
+    }
     if (root.contains("steps")) {
       const json& steps = root["steps"];
       if (!steps.is_array()) Bad("steps", "expected a list");
       for (size_t i = 0; i < steps.size(); ++i) {
         const std::string where = "steps[" + std::to_string(i) + "]";
-        scenario.steps.push_back(ParseStep(steps[i], where));
+        json step = steps[i];
+        std::vector<Expectation> expect;
+        if (step.is_object() && step.contains("expect")) {
+          expect = ParseExpectations(step["expect"], where + ".expect");
+          step.erase("expect");
+        }
+        scenario.steps.push_back(ParseStep(step, where));
+        scenario.step_expectations.push_back(std::move(expect));
         if (std::holds_alternative<ExitStep>(scenario.steps.back()) &&
             i + 1 != steps.size())
           Bad(where, "\"exit\" must be the last step");
       }
     }
+    if (root.contains("expect"))
+      scenario.expectations = ParseExpectations(root["expect"], "expect");
     return scenario;
   }
 
@@ -251,6 +383,9 @@ class Parser {
     const std::string kind = value.begin().key();
     const json& body = value.begin().value();
     const std::string at = where + "." + kind;
+    if (!renderer_ && (kind == "message" || kind == "load" || kind == "evaluate"))
+      Bad(at, "only a renderer has frames; a \"" + kind +
+                  "\" step needs \"process_type\": \"renderer\"");
     if (kind == "message") {
       CheckObject(body, at);
       CheckKeys(body, {"frame", "name", "args"}, at);
@@ -285,7 +420,7 @@ class Parser {
       CheckObject(body, at);
       CheckKeys(body,
                 {"frame", "script", "ack", "control_block",
-                 "control_block_size"},
+                 "control_block_size", "timeout_ms"},
                 at);
       EvaluateStep step;
       step.frame = Text16(Member(body, "frame", at), at + ".frame");
@@ -297,7 +432,16 @@ class Parser {
         else
           step.ack = static_cast<uint8_t>(
               Integer(body["ack"], 0, 255, at + ".ack"));
+        if (step.ack == pelk_hostkit::kStateReady)
+          Bad(at + ".ack", "2 is StateReady itself: it would not end the "
+                           "renderer's wait (use null to never acknowledge)");
       }
+      if (body.contains("control_block") && body.contains("control_block_size"))
+        Bad(at, "\"control_block\" names a block that hostsim does not "
+                "create, so \"control_block_size\" cannot apply");
+      if (body.contains("timeout_ms"))
+        step.timeout = std::chrono::milliseconds(Integer(
+            body["timeout_ms"], 1, 3600 * 1000, at + ".timeout_ms"));
       if (body.contains("control_block")) {
         step.control_block =
             Text(body["control_block"], at + ".control_block");
@@ -328,10 +472,27 @@ class Parser {
   }
 
   std::string base_dir_;
+  bool renderer_ = true;
   std::set<std::u16string> names_;
   bool has_main_ = false;
   std::u16string main_;
 };
+
+// "at line L, column C" of the 1-based byte offset |byte| into |text|.
+std::string Position(const std::string& text, size_t byte) {
+  size_t line = 1;
+  size_t column = 1;
+  for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "at line " + std::to_string(line) + ", column " +
+         std::to_string(column);
+}
 
 }  // namespace
 
@@ -340,8 +501,8 @@ bool ParseScenario(const std::string& json_text, const std::string& base_dir,
   json root;
   try {
     root = json::parse(json_text);
-  } catch (const json::exception& e) {
-    *error = std::string("malformed JSON: ") + e.what();
+  } catch (const json::parse_error& e) {
+    *error = "malformed JSON " + Position(json_text, e.byte);
     return false;
   }
   try {
@@ -349,8 +510,8 @@ bool ParseScenario(const std::string& json_text, const std::string& base_dir,
   } catch (const BadScenario& e) {
     *error = e.what();
     return false;
-  } catch (const json::exception& e) {
-    *error = e.what();
+  } catch (const json::exception&) {
+    *error = "a value of an unexpected kind";
     return false;
   }
   return true;

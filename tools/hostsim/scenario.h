@@ -1,8 +1,10 @@
 // A hostsim scenario: the sub-process to start, the documents to load, how
-// prompts are answered and the steps to drive. See README.md for the format.
+// prompts are answered, the steps to drive and what must be seen. See
+// README.md for the format.
 #ifndef TOOLS_HOSTSIM_SCENARIO_H_
 #define TOOLS_HOSTSIM_SCENARIO_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "cefsim/channel/wire_codec.h"
+#include "pelk_hostkit/argument_record.h"
 
 namespace hostsim {
 
@@ -28,6 +31,30 @@ struct PromptMode {
   std::u16string answer;
 };
 
+// What a prompt must look like for a rule to answer it; every field given
+// must hold.
+struct PromptMatch {
+  std::optional<std::u16string> frame;
+  std::optional<std::u16string> text;
+  std::optional<std::u16string> text_prefix;
+  std::optional<std::u16string> text_contains;
+  std::optional<bool> sync;  // a synchronous call with a well-formed record
+  std::optional<std::vector<pelk_hostkit::RecordValue>> values;
+  std::optional<std::vector<pelk_hostkit::RecordValue>> values_prefix;
+};
+
+struct PromptRule {
+  PromptMatch match;
+  PromptMode mode;
+};
+
+// One entry of an "expect" list: an event pattern that must match some
+// event (or, when |absent|, none), kept as compact JSON.
+struct Expectation {
+  bool absent = false;
+  std::string pattern;
+};
+
 struct MessageStep {
   std::u16string frame;
   std::u16string name;
@@ -42,6 +69,7 @@ struct EvaluateStep {
   std::optional<uint8_t> ack = 0;  // nullopt: never acknowledge
   std::string control_block;       // non-empty: use this name, create none
   size_t control_block_size = 64;
+  std::chrono::milliseconds timeout{0};  // 0: the run's bound
 };
 struct WaitStep {
   int64_t ms = 0;
@@ -56,8 +84,12 @@ struct Scenario {
   std::string process_type = "renderer";
   std::vector<std::string> args;  // extra command-line arguments
   std::vector<FrameSpec> frames;
-  std::vector<PromptMode> prompts;  // used in turn, the last repeats
+  std::vector<PromptRule> prompt_rules;  // the first that matches answers
+  std::vector<PromptMode> prompts;  // otherwise used in turn, the last repeats
   std::vector<Step> steps;
+  // steps.size() lists: what must be seen during each step.
+  std::vector<std::vector<Expectation>> step_expectations;
+  std::vector<Expectation> expectations;  // over the whole transcript
 };
 
 // Reads and checks the scenario at |path|. False with a one-line |error|

@@ -1,9 +1,9 @@
-#include "hostkit/argument_record.h"
+#include "pelk_hostkit/argument_record.h"
 
 #include <cstring>
 #include <limits>
 
-namespace hostkit {
+namespace pelk_hostkit {
 
 namespace {
 
@@ -96,4 +96,4 @@ ArgumentRecordResult DecodeArgumentRecord(const uint8_t* data, size_t size) {
   return result;
 }
 
-}  // namespace hostkit
+}  // namespace pelk_hostkit

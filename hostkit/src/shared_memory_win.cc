@@ -1,8 +1,8 @@
-#include "hostkit/shared_memory.h"
+#include "shared_memory.h"
 
 #include <windows.h>
 
-namespace hostkit {
+namespace pelk_hostkit {
 
 namespace {
 
@@ -87,4 +87,4 @@ unsigned long SharedMemory::CurrentProcessId() {
   return GetCurrentProcessId();
 }
 
-}  // namespace hostkit
+}  // namespace pelk_hostkit

@@ -2,15 +2,15 @@
 // removes again) or one the renderer created that it opens to read.
 // On POSIX the mapping name N is the shm object "/" + N; on Windows it is a
 // named file mapping on the paging file.
-#ifndef HOSTKIT_SHARED_MEMORY_H_
-#define HOSTKIT_SHARED_MEMORY_H_
+#ifndef PELK_HOSTKIT_SRC_SHARED_MEMORY_H_
+#define PELK_HOSTKIT_SRC_SHARED_MEMORY_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace hostkit {
+namespace pelk_hostkit {
 
 class SharedMemory {
  public:
@@ -50,6 +50,6 @@ class SharedMemory {
   intptr_t handle_ = -1;  // fd on POSIX, HANDLE on Windows
 };
 
-}  // namespace hostkit
+}  // namespace pelk_hostkit
 
-#endif  // HOSTKIT_SHARED_MEMORY_H_
+#endif  // PELK_HOSTKIT_SRC_SHARED_MEMORY_H_

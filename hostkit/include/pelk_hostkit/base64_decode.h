@@ -1,14 +1,14 @@
 // Strict RFC 4648 (section 4) Base64 decoding, as the host reads the data
 // of an executeInPelkSync prompt.
-#ifndef HOSTKIT_BASE64_DECODE_H_
-#define HOSTKIT_BASE64_DECODE_H_
+#ifndef PELK_HOSTKIT_BASE64_DECODE_H_
+#define PELK_HOSTKIT_BASE64_DECODE_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace hostkit {
+namespace pelk_hostkit {
 
 struct Base64Result {
   std::vector<uint8_t> bytes;
@@ -21,6 +21,6 @@ struct Base64Result {
 // No white space or line breaks are skipped.
 Base64Result Base64Decode(std::string_view text);
 
-}  // namespace hostkit
+}  // namespace pelk_hostkit
 
-#endif  // HOSTKIT_BASE64_DECODE_H_
+#endif  // PELK_HOSTKIT_BASE64_DECODE_H_

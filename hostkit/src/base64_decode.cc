@@ -1,8 +1,8 @@
-#include "hostkit/base64_decode.h"
+#include "pelk_hostkit/base64_decode.h"
 
 #include <array>
 
-namespace hostkit {
+namespace pelk_hostkit {
 
 namespace {
 
@@ -75,4 +75,4 @@ Base64Result Base64Decode(std::string_view text) {
   return result;
 }
 
-}  // namespace hostkit
+}  // namespace pelk_hostkit

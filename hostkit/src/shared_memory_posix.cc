@@ -1,4 +1,4 @@
-#include "hostkit/shared_memory.h"
+#include "shared_memory.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace hostkit {
+namespace pelk_hostkit {
 
 namespace {
 
@@ -112,4 +112,4 @@ unsigned long SharedMemory::CurrentProcessId() {
   return static_cast<unsigned long>(getpid());
 }
 
-}  // namespace hostkit
+}  // namespace pelk_hostkit

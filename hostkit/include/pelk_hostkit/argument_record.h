@@ -1,8 +1,8 @@
 // Decoding of the argument record that a page's executeInPelkSync call
-// carries to the host: an 8-byte header (u32 LE record length, u32 LE
-// argument count) and tagged values packed back to back.
-#ifndef HOSTKIT_ARGUMENT_RECORD_H_
-#define HOSTKIT_ARGUMENT_RECORD_H_
+// carries to the host (the layout is in wire_format.h): the header, then the
+// tagged values, each checked against the bytes that are really there.
+#ifndef PELK_HOSTKIT_ARGUMENT_RECORD_H_
+#define PELK_HOSTKIT_ARGUMENT_RECORD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,29 +10,29 @@
 #include <variant>
 #include <vector>
 
-namespace hostkit {
+#include "pelk_hostkit/wire_format.h"
 
-enum class ArgumentTag : uint8_t {
-  kString = 0x00,  // u32 LE byte count, then that many UTF-8 bytes
-  kBool = 0x01,    // one byte, 0 or 1
-  kInt = 0x02,     // i32 LE
-  kDouble = 0x03,  // IEEE 754 binary64, LE
-};
+namespace pelk_hostkit {
 
-inline constexpr size_t kRecordHeaderSize = 8;
+using pelk_wire::ArgumentTag;
+inline constexpr size_t kRecordHeaderSize = pelk_wire::kRecordHeaderSize;
 
-// A string value holds the record's UTF-8 bytes as they came, unchecked.
+// One value of the record. A string holds the record's bytes as they came:
+// UTF-8 from the renderer, not checked here.
 using RecordValue = std::variant<std::string, bool, int32_t, double>;
 
 struct ArgumentRecordData {
   uint32_t length = 0;  // the header's record length
-  uint32_t count = 0;   // the header's argument count
+  // The header's argument count: every argument of the script call, also
+  // those of kinds without a tag (undefined, null, objects, ...), which leave
+  // no value. So count >= values.size().
+  uint32_t count = 0;
   std::vector<RecordValue> values;
 };
 
 struct ArgumentRecordResult {
   ArgumentRecordData record;
-  std::string error;  // empty on success
+  std::string error;  // empty on success; one line saying what is wrong
   bool ok() const { return error.empty(); }
 };
 
@@ -46,6 +46,6 @@ inline ArgumentRecordResult DecodeArgumentRecord(
   return DecodeArgumentRecord(bytes.data(), bytes.size());
 }
 
-}  // namespace hostkit
+}  // namespace pelk_hostkit
 
-#endif  // HOSTKIT_ARGUMENT_RECORD_H_
+#endif  // PELK_HOSTKIT_ARGUMENT_RECORD_H_

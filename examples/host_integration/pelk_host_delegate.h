@@ -1,0 +1,30 @@
+// What the host application does with the page's calls. PelkClient decodes
+// them with the host kit and hands them here, on CEF's UI thread.
+#ifndef PELK_HOST_INTEGRATION_PELK_HOST_DELEGATE_H_
+#define PELK_HOST_INTEGRATION_PELK_HOST_DELEGATE_H_
+
+#include <string>
+
+#include "include/cef_browser.h"
+#include "pelk_hostkit/argument_record.h"
+#include "pelk_hostkit/message_value.h"
+
+class PelkHostDelegate {
+ public:
+  virtual ~PelkHostDelegate() {}
+
+  // executeInPelk(...): one value per argument. Nothing goes back to the
+  // page; its call has already returned.
+  virtual void OnAsyncCall(CefRefPtr<CefBrowser> browser,
+                           const pelk_hostkit::MessageValues& arguments) = 0;
+
+  // executeInPelkSync(...): |record| holds the values of the arguments of a
+  // kind with a tag, and their count. |*answer| (UTF-8) becomes the call's
+  // return value; returning false makes it yield null. The page's renderer
+  // waits until this returns.
+  virtual bool OnSyncCall(CefRefPtr<CefBrowser> browser,
+                          const pelk_hostkit::ArgumentRecordData& record,
+                          std::string* answer) = 0;
+};
+
+#endif  // PELK_HOST_INTEGRATION_PELK_HOST_DELEGATE_H_

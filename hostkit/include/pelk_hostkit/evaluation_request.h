@@ -1,0 +1,132 @@
+// The host's side of one "EvaluateJavaScript" request, completed only on
+// what the host can observe: the ControlBlock's state byte, or a time-out of
+// the host's choosing. (CEF discards what the renderer's
+// OnProcessMessageReceived returns; no reply ever reaches the host.)
+//
+//   auto request = EvaluationRequest::Create(&error);
+//   send "EvaluateJavaScript" [request->control_block_name(), script]
+//   ...from the host's loop: request->Poll(), or on a worker thread:
+//   if (request->Wait(timeout) == EvaluationRequest::Status::kReady) {
+//     use request->text() (in place) or request->CopyText();
+//     request->Acknowledge();
+//   }
+//
+// Never wait on the thread that answers the page's prompts: the renderer may
+// run the script (or a page may be) inside executeInPelkSync, waiting for a
+// prompt answer before it gets to the state byte.
+//
+// Failures that show only as a time-out (the renderer writes nothing and
+// sends nothing back): a malformed request; a ControlBlock the renderer
+// cannot open or map (a wrong name, a block smaller than 64 bytes); a frame
+// that is gone or not in the renderer; a script that does not end; a
+// renderer that is busy (for example with a prompt the host has not
+// answered), hung, or has ended. reached() tells a renderer that opened the
+// block but never finished (it ended while writing) from one that never got
+// there.
+#ifndef PELK_HOSTKIT_EVALUATION_REQUEST_H_
+#define PELK_HOSTKIT_EVALUATION_REQUEST_H_
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pelk_hostkit/control_block.h"
+
+namespace pelk_hostkit {
+
+// How Wait polls the state byte: without pause for |spin| (the result of a
+// short script is seen within a microsecond or so), then yielding the
+// processor between polls until |yield|, then sleeping between polls, from
+// 50 microseconds doubling to |max_sleep|, so that a long wait costs next to
+// no processor time.
+struct WaitPolicy {
+  std::chrono::microseconds spin{2000};
+  std::chrono::microseconds yield{20000};
+  std::chrono::microseconds max_sleep{1000};
+};
+
+class EvaluationRequest {
+ public:
+  enum class Status {
+    kPending,    // nothing to report yet (Poll only)
+    kReady,      // the byte reads StateReady: the hand-off is complete
+    kTimedOut,   // Wait's time passed first; the request stays usable
+    kCancelled,  // Cancel() was called
+  };
+
+  // Creates a fresh zero-filled ControlBlock. Null with |error| set when it
+  // cannot. |control_block_size| other than 64 is for tests only.
+  static std::unique_ptr<EvaluationRequest> Create(
+      std::string* error, size_t control_block_size = kControlBlockSize);
+
+  // Releases the result view and removes the ControlBlock. It writes no
+  // acknowledgement: a request dropped at kReady without Acknowledge leaves
+  // the renderer waiting out its own limit (kAcknowledgeSeconds).
+  ~EvaluationRequest();
+  EvaluationRequest(const EvaluationRequest&) = delete;
+  EvaluationRequest& operator=(const EvaluationRequest&) = delete;
+
+  // Entry 0 of the "EvaluateJavaScript" message (8-bit text).
+  const std::string& control_block_name() const;
+
+  // One look at the state byte: kReady or kPending. Never blocks.
+  Status Poll();
+  // Polls as WaitPolicy says until kReady, |timeout| or Cancel(). Call from
+  // one thread at a time.
+  Status Wait(std::chrono::steady_clock::duration timeout,
+              const WaitPolicy& policy = WaitPolicy());
+  // Ends a Wait running on another thread (and every later one) with
+  // kCancelled. Safe from any thread.
+  void Cancel();
+
+  // The renderer opened the block: the state byte was seen changed.
+  bool reached() const { return reached_; }
+  // The state byte when it was last read.
+  uint8_t state() const { return state_; }
+
+  // After kReady, on the thread that saw it (or after joining it):
+  // a result text was handed over (false: the script's outcome was the empty
+  // text, or the renderer could not place it).
+  bool has_result() const { return fields_.has_result && fields_.ok(); }
+  uint32_t result_length() const { return fields_.length; }
+  const std::string& result_block_name() const { return fields_.block_name; }
+  // The text where the renderer put it, UTF-8 (unchecked). Valid until
+  // Acknowledge() or the request's end; empty without a result.
+  std::string_view text();
+  std::string CopyText() { return std::string(text()); }
+  // Why the result fields or the ResultBlock could not be trusted (a name
+  // without its NUL, a length beyond the ResultBlock, a ResultBlock that
+  // cannot be opened); empty otherwise. Complete after text().
+  const std::string& error();
+
+  // Releases the result view, then writes |value| into the state byte, which
+  // ends the renderer's wait. False, writing nothing, before kReady, after
+  // an earlier Acknowledge, or for StateReady itself (which would not end
+  // the wait).
+  bool Acknowledge(uint8_t value = 0);
+  std::optional<uint8_t> acknowledged() const { return acknowledged_; }
+
+ private:
+  explicit EvaluationRequest(std::unique_ptr<ControlBlock> block);
+  bool Look();
+  void MapText();
+
+  std::unique_ptr<ControlBlock> block_;
+  std::atomic<bool> cancelled_{false};
+  bool reached_ = false;
+  bool ready_ = false;
+  uint8_t state_ = 0;
+  ResultRead fields_;
+  bool mapped_ = false;
+  std::unique_ptr<MappedResult> text_;
+  std::optional<uint8_t> acknowledged_;
+};
+
+}  // namespace pelk_hostkit
+
+#endif  // PELK_HOSTKIT_EVALUATION_REQUEST_H_

@@ -1,0 +1,28 @@
+// The entries of the "executeInPelk" message, one per argument of the page's
+// call, in the host's own terms. The renderer fills them as follows:
+//   a boolean             -> bool
+//   a number that is an exact 32-bit signed integer -> int32_t
+//   any other number (2^31 and up, fractions, NaN, the infinities) -> double
+//   a string              -> string (UTF-8; an unpaired surrogate arrives as
+//                            U+FFFD, as CEF's list values keep UTF-8)
+//   anything else (undefined, null, objects, arrays, functions, dates,
+//   symbols)             -> null
+// A host reads each CefListValue entry by its GetType() into this variant
+// (see examples/host_integration for the few lines it takes).
+#ifndef PELK_HOSTKIT_MESSAGE_VALUE_H_
+#define PELK_HOSTKIT_MESSAGE_VALUE_H_
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pelk_hostkit {
+
+using MessageValue =
+    std::variant<std::monostate, bool, int32_t, double, std::string>;
+using MessageValues = std::vector<MessageValue>;
+
+}  // namespace pelk_hostkit
+
+#endif  // PELK_HOSTKIT_MESSAGE_VALUE_H_

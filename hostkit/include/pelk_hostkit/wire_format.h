@@ -1,0 +1,69 @@
+// What the sub-process and the host application exchange, byte for byte: the
+// names of the process messages, the prompt text of a synchronous call, the
+// argument record inside it, and the ControlBlock of an evaluation request.
+// Both sides include this one header, so that the two can never drift apart.
+// Plain constants only: it builds as C++17 and C++20, with or without
+// exceptions and RTTI, on every platform.
+#ifndef PELK_HOSTKIT_WIRE_FORMAT_H_
+#define PELK_HOSTKIT_WIRE_FORMAT_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pelk_wire {
+
+// Process messages. "executeInPelk" goes from a browser's main frame to the
+// host with one list entry per script argument; "EvaluateJavaScript" goes
+// from the host to a frame with entry 0 the ControlBlock's name and entry 1
+// the script.
+inline constexpr char kAsyncMessageName[] = "executeInPelk";
+inline constexpr char kEvaluateMessageName[] = "EvaluateJavaScript";
+inline constexpr size_t kEvaluateControlBlockIndex = 0;
+inline constexpr size_t kEvaluateScriptIndex = 1;
+
+// The message text of the prompt that carries a synchronous call: this
+// prefix, then the argument record in RFC 4648 Base64 with pad characters
+// and no line breaks.
+inline constexpr char kSyncPromptPrefix[] = "type=executeInPelkSync;data=";
+inline constexpr size_t kSyncPromptPrefixLength = sizeof(kSyncPromptPrefix) - 1;
+
+// The argument record: a header of two unsigned 32-bit little-endian fields
+// (the record's byte count, the script's argument count), then one tagged
+// value per argument of a kind that has a tag, packed with no gaps.
+enum class ArgumentTag : uint8_t {
+  kString = 0x00,  // u32 LE byte count, then that many bytes of UTF-8
+  kBool = 0x01,    // one byte, 0 or 1
+  kInt = 0x02,     // i32 LE
+  kDouble = 0x03,  // IEEE 754 binary64, LE
+};
+inline constexpr size_t kRecordLengthOffset = 0;
+inline constexpr size_t kRecordCountOffset = 4;
+inline constexpr size_t kRecordHeaderSize = 8;
+// Lengths are read as 32-bit signed numbers on the host's side.
+inline constexpr size_t kMaxRecordSize = 0x7FFFFFFF;
+
+// The host's ControlBlock: a named mapping of at least 64 bytes, of which
+// the renderer maps the first 64. Little-endian, packed.
+struct ControlBlock {
+  static constexpr size_t kSize = 64;
+  // One byte: StateWriting, StateReady, or the host's value.
+  static constexpr size_t kStateOffset = 0;
+  // Unsigned 32-bit byte count of the text in the ResultBlock (unaligned).
+  static constexpr size_t kResultLengthOffset = 1;
+  // The ResultBlock's name, ended by a NUL within the remaining bytes.
+  static constexpr size_t kResultNameOffset = 5;
+  static constexpr size_t kResultNameSize = kSize - kResultNameOffset;
+};
+
+// Values of the state byte written by the renderer. Any other value is the
+// host's; writing one while the byte reads StateReady is the acknowledgement.
+inline constexpr uint8_t StateWriting = 1;
+inline constexpr uint8_t StateReady = 2;
+
+// How long the renderer waits for the acknowledgement before it releases the
+// ResultBlock on its own.
+inline constexpr int kAcknowledgeSeconds = 15;
+
+}  // namespace pelk_wire
+
+#endif  // PELK_HOSTKIT_WIRE_FORMAT_H_

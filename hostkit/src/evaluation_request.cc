@@ -1,0 +1,114 @@
+#include "pelk_hostkit/evaluation_request.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace pelk_hostkit {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls between two looks at the clock while spinning; a clock read costs
+// more than a poll of the byte.
+constexpr int kPollsPerClockRead = 64;
+constexpr std::chrono::microseconds kFirstSleep{50};
+
+}  // namespace
+
+std::unique_ptr<EvaluationRequest> EvaluationRequest::Create(
+    std::string* error, size_t control_block_size) {
+  std::unique_ptr<ControlBlock> block =
+      ControlBlock::Create(error, control_block_size);
+  if (!block) return nullptr;
+  return std::unique_ptr<EvaluationRequest>(
+      new EvaluationRequest(std::move(block)));
+}
+
+EvaluationRequest::EvaluationRequest(std::unique_ptr<ControlBlock> block)
+    : block_(std::move(block)) {}
+
+EvaluationRequest::~EvaluationRequest() {
+  // The view goes before the block, as the renderer releases its own.
+  text_.reset();
+  block_.reset();
+}
+
+const std::string& EvaluationRequest::control_block_name() const {
+  return block_->name();
+}
+
+bool EvaluationRequest::Look() {
+  if (ready_) return true;
+  state_ = block_->ReadState();
+  if (state_ == 0) return false;
+  reached_ = true;
+  if (state_ != kStateReady) return false;
+  ready_ = true;
+  // Only the 64 bytes already in view; the ResultBlock is opened when the
+  // text is asked for, so that seeing the byte stays as quick as a load.
+  fields_ = ParseResultFields(block_->data(), block_->size());
+  return true;
+}
+
+EvaluationRequest::Status EvaluationRequest::Poll() {
+  return Look() ? Status::kReady : Status::kPending;
+}
+
+EvaluationRequest::Status EvaluationRequest::Wait(Clock::duration timeout,
+                                                  const WaitPolicy& policy) {
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + timeout;
+  const Clock::time_point spin_end = start + policy.spin;
+  const Clock::time_point yield_end = start + policy.yield;
+  std::chrono::microseconds sleep = kFirstSleep;
+  for (;;) {
+    for (int i = 0; i < kPollsPerClockRead; ++i)
+      if (Look()) return Status::kReady;
+    if (cancelled_.load(std::memory_order_relaxed)) return Status::kCancelled;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return Look() ? Status::kReady : Status::kTimedOut;
+    if (now < spin_end) continue;
+    if (now < yield_end) {
+      std::this_thread::yield();
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline - now);
+    std::this_thread::sleep_for(std::min(sleep, left));
+    sleep = std::min(sleep * 2, std::max(policy.max_sleep, kFirstSleep));
+  }
+}
+
+void EvaluationRequest::Cancel() {
+  cancelled_.store(true, std::memory_order_relaxed);
+}
+
+void EvaluationRequest::MapText() {
+  if (mapped_ || !ready_ || acknowledged_) return;
+  mapped_ = true;
+  if (!fields_.ok() || !fields_.has_result) return;
+  ResultRead read;
+  text_ = block_->MapResult(&read);
+  fields_.error = read.error;
+}
+
+std::string_view EvaluationRequest::text() {
+  MapText();
+  return text_ ? text_->text() : std::string_view();
+}
+
+const std::string& EvaluationRequest::error() {
+  MapText();
+  return fields_.error;
+}
+
+bool EvaluationRequest::Acknowledge(uint8_t value) {
+  if (!ready_ || acknowledged_ || value == kStateReady) return false;
+  text_.reset();
+  block_->WriteState(value);
+  acknowledged_ = value;
+  return true;
+}
+
+}  // namespace pelk_hostkit
