@@ -24,10 +24,11 @@ fi
 rm -f "$log"
 
 export LSAN_OPTIONS="suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# The tests' preloaded shims (no pidfd, scripted draws, no thread) load
+# before the sanitizer's runtime; they define nothing it intercepts.
+export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-# A preloaded shim cannot come before the sanitizer's runtime; the build with
-# a real CEF distribution is the plain suite's business.
-exclude='NoParentHandleEndsAtOnce|CefRootBuild'
+# The build against a CEF distribution is the plain suite's business.
+exclude='CefRootBuild'
 cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 -E "$exclude"
