@@ -10,74 +10,41 @@
 #include <vector>
 
 #include "cefsim/runtime/absent/absent_features.h"
+#include "cefsim/runtime/script_value.h"
 #include "include/cef_browser.h"
 #include "include/cef_frame.h"
 #include "include/cef_process_message.h"
 #include "include/cef_v8.h"
 
-// A script value classified the way CEF classifies V8 values.
-class FakeV8Value : public cefsim::AbsentV8Value {
+// A script value held by CEF's own value rules (the stand-in's, shared by
+// its engines), made without any engine.
+class FakeV8Value : public cefsim::ScriptValue {
  public:
-  enum class Kind { kUndefined, kNull, kBool, kInt, kUInt, kDouble, kString,
-                    kObject };
-
   static CefRefPtr<CefV8Value> Undefined() { return new FakeV8Value(Kind::kUndefined); }
   static CefRefPtr<CefV8Value> Null() { return new FakeV8Value(Kind::kNull); }
   static CefRefPtr<CefV8Value> Object() { return new FakeV8Value(Kind::kObject); }
   static CefRefPtr<CefV8Value> Bool(bool value) {
     auto* v = new FakeV8Value(Kind::kBool);
-    v->bool_ = value;
+    v->SetBool(value);
     return v;
   }
   // A number, classified as V8 holds it: int32, uint32 or double.
   static CefRefPtr<CefV8Value> Number(double value) {
-    Kind kind = Kind::kDouble;
-    if (value == std::floor(value) && value >= -2147483648.0 &&
-        value <= 4294967295.0 && !(value == 0 && std::signbit(value))) {
-      kind = value <= 2147483647.0 ? Kind::kInt : Kind::kUInt;
-    }
-    auto* v = new FakeV8Value(kind);
-    v->number_ = value;
-    if (kind == Kind::kInt)
-      v->bits_ = static_cast<uint32_t>(static_cast<int32_t>(value));
-    else if (kind == Kind::kUInt)
-      v->bits_ = static_cast<uint32_t>(value);
+    auto* v = new FakeV8Value(NumberKind(value));
+    v->SetNumber(value);
     return v;
   }
   static CefRefPtr<CefV8Value> String(const std::u16string& text) {
     auto* v = new FakeV8Value(Kind::kString);
-    v->text_ = text;
+    v->SetString(text);
     return v;
   }
 
   bool IsValid() override { return true; }
-  bool IsUndefined() override { return kind_ == Kind::kUndefined; }
-  bool IsNull() override { return kind_ == Kind::kNull; }
-  bool IsBool() override { return kind_ == Kind::kBool; }
-  bool IsInt() override { return kind_ == Kind::kInt || kind_ == Kind::kUInt; }
-  bool IsUInt() override { return IsInt(); }
-  bool IsDouble() override { return IsInt() || kind_ == Kind::kDouble; }
-  bool IsString() override { return kind_ == Kind::kString; }
-  bool IsObject() override { return kind_ == Kind::kObject; }
   bool IsSame(CefRefPtr<CefV8Value> that) override { return that.get() == this; }
-  bool GetBoolValue() override { return kind_ == Kind::kBool && bool_; }
-  int32_t GetIntValue() override {
-    return IsInt() ? static_cast<int32_t>(bits_) : 0;
-  }
-  uint32_t GetUIntValue() override { return IsInt() ? bits_ : 0; }
-  double GetDoubleValue() override { return IsDouble() ? number_ : 0; }
-  CefString GetStringValue() override {
-    return kind_ == Kind::kString ? CefString(text_) : CefString();
-  }
 
  private:
-  explicit FakeV8Value(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  bool bool_ = false;
-  double number_ = 0;
-  uint32_t bits_ = 0;  // int and uint: the 32 bits
-  std::u16string text_;
+  explicit FakeV8Value(Kind kind) : ScriptValue(kind) {}
 
   IMPLEMENT_REFCOUNTING(FakeV8Value);
 };
