@@ -275,11 +275,13 @@ int main(int argc, char** argv) {
     idle_cpu_ms = ThreadCpuMs() - before;
   }
 
+  // The prompt thread sees the end of its pipe once both writers are gone;
+  // only then is its end closed.
   Command(pipes, kEnd);
   close(pipes.prompt[1]);
   waitpid(child, nullptr, 0);
-  close(pipes.prompt[0]);
   prompt_thread.join();
+  close(pipes.prompt[0]);
 
   const double kit50 = Percentile(kit, 0.5);
   const double byte50 = Percentile(byte, 0.5);
