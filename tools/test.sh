@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole test suite: the Linux build and its tests, then the Windows build
-# and its tests under Wine. Installs what is missing first.
+# The whole test suite: the Linux build and its tests, the Windows build and
+# its tests under Wine, then the Linux tests under ASan and UBSan. Installs
+# what is missing first.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${PELK_BUILD:-$root/build}"
@@ -19,11 +20,16 @@ if [ -f "$root/tools/test-windows.sh" ]; then
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 fi
 
-# One closing line over both runs.
+# The Linux suite again under ASan and UBSan.
+sanitizer_log="$(mktemp)"
+bash "$root/tools/test-sanitizers.sh" address 2>&1 | tee "$sanitizer_log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+
+# One closing line over the three runs.
 count() { sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$@"; }
 failed=0; total=0
-while read -r f t; do failed=$((failed + f)); total=$((total + t)); done < <(count "$linux_log" "$windows_log")
-rm -f "$linux_log" "$windows_log"
+while read -r f t; do failed=$((failed + f)); total=$((total + t)); done < <(count "$linux_log" "$windows_log" "$sanitizer_log")
+rm -f "$linux_log" "$windows_log" "$sanitizer_log"
 echo
 echo "all: $((total - failed)) passed, $failed failed"
 [ "$total" -gt 0 ] || status=1

@@ -6,3 +6,9 @@ var answer = executeInPelkSync('ab', 7, 3000000000, 'caf\u00e9', false);
 executeInPelk('sync answer', answer);
 
 var counter = 41;
+
+// What a page finds besides the bridge: its location, the console, timers.
+console.log('main page at', location.pathname, 'of', location.origin);
+setTimeout(function () {
+  window.executeInPelk('from a timer', counter);
+}, 50);
