@@ -1,10 +1,7 @@
 #include "bridge/script_handler.h"
 
-#include <string>
-
-#include "bridge/argument_record.h"
-#include "bridge/base64.h"
 #include "bridge/exact_int.h"
+#include "bridge/prompt_script.h"
 #include "include/cef_frame.h"
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"
@@ -15,8 +12,6 @@ constexpr char kAsyncFunctionName[] = "executeInPelk";
 constexpr char kSyncFunctionName[] = "executeInPelkSync";
 // The message is named like the function that sends it.
 constexpr char kAsyncMessageName[] = "executeInPelk";
-constexpr char kPromptPrefix[] = "prompt('type=executeInPelkSync;data=";
-constexpr char kPromptSuffix[] = "')";
 
 // Entry |index| of the message for one argument; kinds without an entry
 // type keep the null entry that SetSize gave.
@@ -98,19 +93,9 @@ bool ScriptHandler::ExecuteSync(const CefV8ValueList& arguments,
 bool ScriptHandler::EvaluatePrompt(CefRefPtr<CefV8Context> context,
                                    const CefV8ValueList& arguments,
                                    CefRefPtr<CefV8Value>& retval) {
-  std::string script;
-  {
-    const std::optional<ArgumentRecord> record = SerializeArguments(arguments);
-    if (!record)
-      return false;
-    // A record is never empty, so an empty text means it could not be made.
-    const std::string data = Base64Encode(record->data(), record->size());
-    if (data.empty())
-      return false;
-    script.reserve(sizeof(kPromptPrefix) - 1 + data.size() +
-                   sizeof(kPromptSuffix) - 1);
-    script.append(kPromptPrefix).append(data).append(kPromptSuffix);
-  }
+  PromptScript script;
+  if (!script.Build(arguments))
+    return false;
   CefString url;
   {
     CefRefPtr<CefFrame> frame = browser_->GetMainFrame();
@@ -119,7 +104,7 @@ bool ScriptHandler::EvaluatePrompt(CefRefPtr<CefV8Context> context,
     url = frame->GetURL();
   }
   CefRefPtr<CefV8Exception> exception;
-  context->Eval(CefString(script), url, 0, retval, exception);
+  context->Eval(script.Text(), url, 0, retval, exception);
   // A failed prompt yields undefined; its exception is not passed on.
   return true;
 }

@@ -7,6 +7,8 @@ set(PELK_CORE_SOURCES
   ${_root}/app/sub_proc_app.cc
   ${_root}/bridge/argument_record.cc
   ${_root}/bridge/base64.cc
+  ${_root}/bridge/base64_writer.cc
+  ${_root}/bridge/prompt_script.cc
   ${_root}/bridge/script_handler.cc
   ${_root}/evaluate/evaluation_request.cc
   ${_root}/evaluate/hand_off_result.cc

@@ -34,6 +34,10 @@ class CefStringUTF16 {
     if (text)
       text_.assign(text, length);
   }
+  // CEF refers to |text| without copying it when |copy| is false; this
+  // string always holds its own copy.
+  CefStringUTF16(const char16* text, size_t length, bool /* copy */)
+      : CefStringUTF16(text, length) {}
 
   const char16* c_str() const { return text_.c_str(); }
   size_t length() const { return text_.length(); }
