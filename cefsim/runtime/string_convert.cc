@@ -1,8 +1,7 @@
 // UTF-16 <-> UTF-8 conversion of the runtime library. Both directions take
 // the whole given length, U+0000 included, and put U+FFFD in place of
-// anything that does not decode. Each converts in one pass, runs of ASCII a
-// vector at a time, so that conversions cost what a library converter's
-// would.
+// anything that does not decode. Runs of ASCII go a vector at a time, so
+// that conversions cost what a library converter's would.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -39,19 +38,47 @@ constexpr size_t kBlock = 16;
 
 #if defined(__SSE2__)
 
+bool IsAsciiBlock(const char16* s) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+  const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-0x80));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) ==
+         0xFFFF;
+}
+
+// The UTF-8 length of a block without surrogates into |*length|; false
+// when it has one.
+bool CountBmpBlock(const char16* s, size_t* length) {
+  const __m128i zero = _mm_setzero_si128();
+  // Each unit takes 3 bytes, one less below U+0800 and one less again
+  // below U+0080; the compares give -1 for each "less".
+  __m128i less = zero;
+  for (int half = 0; half < 2; ++half) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * half));
+    const __m128i top5 = _mm_and_si128(v, _mm_set1_epi16(-0x800));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(top5, _mm_set1_epi16(-0x2800))))
+      return false;
+    less = _mm_add_epi16(less, _mm_cmpeq_epi16(top5, zero));
+    less = _mm_add_epi16(
+        less,
+        _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(-0x80)), zero));
+  }
+  __m128i sum = _mm_madd_epi16(less, _mm_set1_epi16(1));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+  *length = 3 * kBlock - static_cast<size_t>(-_mm_cvtsi128_si32(sum));
+  return true;
+}
+
 // Narrows the leading run of whole ASCII blocks at |s| into |out|; returns
 // its length.
 size_t NarrowAsciiRun(const char16* s, size_t n, char* out) {
-  const __m128i high_bits = _mm_set1_epi16(-0x80);
   size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
+  for (; i + kBlock <= n && IsAsciiBlock(s + i); i += kBlock) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     const __m128i b =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), high_bits);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) !=
-        0xFFFF)
-      break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                      _mm_packus_epi16(a, b));
   }
@@ -78,14 +105,28 @@ size_t WidenAsciiRun(const unsigned char* s, size_t n, char16* out) {
 
 #else
 
+bool CountBmpBlock(const char16* s, size_t* length) {
+  size_t total = 0;
+  for (size_t k = 0; k < kBlock; ++k) {
+    const char16 u = s[k];
+    if ((u & 0xF800) == 0xD800)
+      return false;
+    total += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+  }
+  *length = total;
+  return true;
+}
+
+bool IsAsciiBlock(const char16* s) {
+  char16 any = 0;
+  for (size_t k = 0; k < kBlock; ++k)
+    any |= s[k];
+  return any < 0x80;
+}
+
 size_t NarrowAsciiRun(const char16* s, size_t n, char* out) {
   size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    char16 any = 0;
-    for (size_t k = 0; k < kBlock; ++k)
-      any |= s[i + k];
-    if (any >= 0x80)
-      break;
+  for (; i + kBlock <= n && IsAsciiBlock(s + i); i += kBlock) {
     for (size_t k = 0; k < kBlock; ++k)
       out[i + k] = static_cast<char>(s[i + k]);
   }
@@ -107,6 +148,7 @@ size_t WidenAsciiRun(const unsigned char* s, size_t n, char16* out) {
 }
 
 #endif  // __SSE2__
+
 
 bool IsHigh(char16 u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16 u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -169,12 +211,39 @@ int cef_string_utf16_to_utf8(const char16* src, size_t src_len,
   if (!output)
     return 0;
   cef_string_utf8_clear(output);
-  // One pass into room for the longest possible text (three bytes a unit;
-  // pages never written cost nothing), then the buffer is cut to size.
-  if (src_len > (SIZE_MAX - 1) / 3)
-    return 0;
-  const size_t capacity = 3 * src_len + 1;
-  char* out = static_cast<char*>(std::malloc(capacity));
+  // Measured first, so that the buffer has its final size (the same size
+  // for the same text, which the allocator can hand out again), then
+  // written in one pass.
+  size_t length = 0;
+  for (size_t i = 0; i < src_len;) {
+    if (i + kBlock <= src_len && IsAsciiBlock(src + i)) {
+      length += kBlock;
+      i += kBlock;
+      continue;
+    }
+    size_t block_length;
+    if (i + kBlock <= src_len && CountBmpBlock(src + i, &block_length)) {
+      length += block_length;
+      i += kBlock;
+      continue;
+    }
+    // A block with surrogates (or the last, short one) unit by unit.
+    const size_t stretch_end = std::min(src_len, i + kBlock);
+    while (i < stretch_end) {
+      const char16 u = src[i++];
+      if (u < 0x80) {
+        length += 1;
+      } else if (u < 0x800) {
+        length += 2;
+      } else if (IsHigh(u) && i < src_len && IsLow(src[i])) {
+        length += 4;
+        ++i;
+      } else {
+        length += 3;  // any other unit, U+FFFD included
+      }
+    }
+  }
+  char* out = static_cast<char*>(std::malloc(length + 1));
   if (!out)
     return 0;
   char* p = out;
@@ -201,12 +270,7 @@ int cef_string_utf16_to_utf8(const char16* src, size_t src_len,
       }
     }
   }
-  const size_t length = static_cast<size_t>(p - out);
   *p = '\0';
-  if (length + 1 < capacity) {
-    if (char* fitted = static_cast<char*>(std::realloc(out, length + 1)))
-      out = fitted;
-  }
   output->str = out;
   output->length = length;
   output->dtor = FreeUtf8;
