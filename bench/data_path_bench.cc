@@ -7,6 +7,8 @@
 #include <unicode/ustring.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -170,6 +172,52 @@ void PromptScriptFigures(const bench::Options& options) {
   }
 }
 
+// A field of /proc/self/status in KiB.
+long StatusKib(const char* field) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  long value = -1;
+  const size_t length = std::strlen(field);
+  while (status && std::fgets(line, sizeof(line), status)) {
+    if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+      value = std::atol(line + length + 1);
+  }
+  if (status)
+    std::fclose(status);
+  return value;
+}
+
+// The product's own peak while it builds a script: what the record, the
+// Base64 text and the script buffer take at their worst, CEF's copy of the
+// string (GetStringValue) included. The engine's and the channel's copies
+// are in sync_call_memory's figure.
+void PromptScriptMemoryFigures() {
+  std::printf("Peak extra memory of building the prompt script against the "
+              "string's UTF-8 size (the product's part of the goal <= 8)\n");
+  for (size_t mib : {16, 64}) {
+    const CefV8ValueList arguments = {
+        FakeV8Value::String(std::u16string(mib << 20, u'x'))};
+    FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+    if (!clear || std::fputs("5", clear) < 0 || std::fclose(clear) != 0) {
+      std::printf("  (no figure: /proc/self/clear_refs cannot be written)\n");
+      return;
+    }
+    const long base = StatusKib("VmRSS");
+    size_t held;
+    {
+      PromptScript script;
+      script.Build(arguments);
+      held = script.length() * sizeof(char16_t);
+    }
+    const long peak = StatusKib("VmHWM");
+    const double extra = (peak - base) / 1024.0;
+    std::printf("  %3zu MiB string: +%.0f MiB at the peak, ratio %.2f; the "
+                "script alone (held through Eval) %.2f\n",
+                mib, extra, extra / static_cast<double>(mib),
+                held / static_cast<double>(mib << 20));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,5 +226,7 @@ int main(int argc, char** argv) {
   Base64Figures(options);
   ConversionFigures(options);
   PromptScriptFigures(options);
+  if (options.min_seconds > 0)
+    PromptScriptMemoryFigures();
   return 0;
 }
