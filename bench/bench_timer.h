@@ -38,8 +38,7 @@ inline double Seconds(const std::function<void()>& op, long iterations) {
   const auto start = std::chrono::steady_clock::now();
   for (long i = 0; i < iterations; ++i)
     op();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                        start)
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
              .count() /
          static_cast<double>(iterations);
 }
@@ -62,8 +61,8 @@ inline Pair TimePair(const Options& options, const std::function<void()>& ours,
   long iterations = 1;
   if (options.min_seconds > 0) {
     const double once = std::max(Seconds(ours, 1), Seconds(reference, 1));
-    iterations = std::max(1L, static_cast<long>(options.min_seconds /
-                                                std::max(once, 1e-9)));
+    iterations = std::max(
+        1L, static_cast<long>(options.min_seconds / std::max(once, 1e-9)));
   }
   std::vector<double> a, b;
   for (int r = 0; r < options.repetitions; ++r) {
@@ -82,7 +81,9 @@ inline std::string SizeName(size_t bytes) {
 }
 
 // Keeps the compiler from dropping a result.
-inline void Keep(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
+inline void Keep(const void* p) {
+  asm volatile("" : : "r"(p) : "memory");
+}
 
 }  // namespace bench
 

@@ -30,7 +30,8 @@ std::vector<uint8_t> RandomBytes(size_t size) {
 }
 
 void Base64Figures(const bench::Options& options) {
-  std::printf("Base64Encode against EVP_EncodeBlock (throughput ratio, goal >= 1.5)\n");
+  std::printf(
+      "Base64Encode against EVP_EncodeBlock (throughput ratio, goal >= 1.5)\n");
   for (size_t size : {size_t{64} << 10, size_t{256} << 10, size_t{1} << 20,
                       size_t{4} << 20, size_t{16} << 20}) {
     const std::vector<uint8_t> input = RandomBytes(size);
@@ -81,7 +82,8 @@ std::u16string Text(const char* kind, size_t units) {
 }
 
 void ConversionFigures(const bench::Options& options) {
-  std::printf("String conversions against ICU 72 (time ratio ours/ICU, goal <= 1)\n");
+  std::printf(
+      "String conversions against ICU 72 (time ratio ours/ICU, goal <= 1)\n");
   const size_t units = size_t{1} << 20;
   for (const char* kind : {"ascii", "latin", "cjk", "emoji"}) {
     const std::u16string text = Text(kind, units);
@@ -136,17 +138,18 @@ void ConversionFigures(const bench::Options& options) {
           std::free(out);
         });
     cef_string_utf8_clear(&utf8);
-    std::printf("  %-6s 1 Mi units  UTF-16->UTF-8 %6.2f ms (ICU %6.2f) ratio %4.2f"
-                "   UTF-8->UTF-16 %6.2f ms (ICU %6.2f) ratio %4.2f\n",
-                kind, to8.ours * 1e3, to8.reference * 1e3,
-                to8.ours / to8.reference, to16.ours * 1e3,
-                to16.reference * 1e3, to16.ours / to16.reference);
+    std::printf(
+        "  %-6s 1 Mi units  UTF-16->UTF-8 %6.2f ms (ICU %6.2f) ratio %4.2f"
+        "   UTF-8->UTF-16 %6.2f ms (ICU %6.2f) ratio %4.2f\n",
+        kind, to8.ours * 1e3, to8.reference * 1e3, to8.ours / to8.reference,
+        to16.ours * 1e3, to16.reference * 1e3, to16.ours / to16.reference);
   }
 }
 
 void PromptScriptFigures(const bench::Options& options) {
-  std::printf("executeInPelkSync's record + Base64 + script against one memcpy of "
-              "the Base64 size (time ratio, goal <= 4)\n");
+  std::printf(
+      "executeInPelkSync's record + Base64 + script against one memcpy of "
+      "the Base64 size (time ratio, goal <= 4)\n");
   for (const char* kind : {"ascii", "latin"}) {
     const CefV8ValueList arguments = {
         FakeV8Value::String(Text(kind, size_t{1} << 20))};
@@ -165,10 +168,11 @@ void PromptScriptFigures(const bench::Options& options) {
           std::memcpy(to.data(), from.data(), base64_size);
           bench::Keep(to.data());
         });
-    std::printf("  1 Mi-unit %-6s string: script %7.1f us  memcpy of %s %6.1f us"
-                "  ratio %4.2f\n",
-                kind, t.ours * 1e6, bench::SizeName(base64_size).c_str(),
-                t.reference * 1e6, t.ours / t.reference);
+    std::printf(
+        "  1 Mi-unit %-6s string: script %7.1f us  memcpy of %s %6.1f us"
+        "  ratio %4.2f\n",
+        kind, t.ours * 1e6, bench::SizeName(base64_size).c_str(),
+        t.reference * 1e6, t.ours / t.reference);
   }
 }
 
@@ -192,8 +196,9 @@ long StatusKib(const char* field) {
 // string (GetStringValue) included. The engine's and the channel's copies
 // are in sync_call_memory's figure.
 void PromptScriptMemoryFigures() {
-  std::printf("Peak extra memory of building the prompt script against the "
-              "string's UTF-8 size (the product's part of the goal <= 8)\n");
+  std::printf(
+      "Peak extra memory of building the prompt script against the "
+      "string's UTF-8 size (the product's part of the goal <= 8)\n");
   for (size_t mib : {16, 64}) {
     const CefV8ValueList arguments = {
         FakeV8Value::String(std::u16string(mib << 20, u'x'))};
@@ -211,10 +216,11 @@ void PromptScriptMemoryFigures() {
     }
     const long peak = StatusKib("VmHWM");
     const double extra = (peak - base) / 1024.0;
-    std::printf("  %3zu MiB string: +%.0f MiB at the peak, ratio %.2f; the "
-                "script alone (held through Eval) %.2f\n",
-                mib, extra, extra / static_cast<double>(mib),
-                held / static_cast<double>(mib << 20));
+    std::printf(
+        "  %3zu MiB string: +%.0f MiB at the peak, ratio %.2f; the "
+        "script alone (held through Eval) %.2f\n",
+        mib, extra, extra / static_cast<double>(mib),
+        held / static_cast<double>(mib << 20));
   }
 }
 

@@ -68,7 +68,8 @@ Figure Measure(const std::string& hostsim, const std::string& subprocess,
   const std::string scenario = dir + "/scenario.json";
   std::ofstream(scenario)
       << "{\"frames\": [{\"name\": \"main\", \"url\": \"https://app.test/\", "
-         "\"script_file\": \"page.js\"}], \"steps\": [{\"wait\": {\"ms\": 200}}]}";
+         "\"script_file\": \"page.js\"}], \"steps\": [{\"wait\": {\"ms\": "
+         "200}}]}";
   std::ofstream(dir + "/page.js")
       << "var s = 'x'.repeat(" << (mib << 20) << ");\n"
       << "/y/.test(s);\n"  // flattens it, as any use would
@@ -85,8 +86,8 @@ Figure Measure(const std::string& hostsim, const std::string& subprocess,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> args = {hostsim, "--subprocess", subprocess,
-                                   "--timeout", "120", scenario};
+  std::vector<std::string> args = {hostsim,     "--subprocess", subprocess,
+                                   "--timeout", "120",          scenario};
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
@@ -94,7 +95,8 @@ Figure Measure(const std::string& hostsim, const std::string& subprocess,
   pid_t hostsim_pid = -1;
   if (posix_spawn(&hostsim_pid, argv[0], &actions, nullptr, argv.data(),
                   environ) != 0) {
-    std::fprintf(stderr, "sync_call_memory: cannot start %s\n", hostsim.c_str());
+    std::fprintf(stderr, "sync_call_memory: cannot start %s\n",
+                 hostsim.c_str());
     std::exit(1);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -138,8 +140,9 @@ int main(int argc, char** argv) {
     sizes.push_back(std::max(1L, std::atol(argv[i])));
   if (sizes.empty())
     sizes = {16, 64};
-  std::printf("Peak extra memory of one executeInPelkSync call against the "
-              "string's UTF-8 size (goal <= 8)\n");
+  std::printf(
+      "Peak extra memory of one executeInPelkSync call against the "
+      "string's UTF-8 size (goal <= 8)\n");
   int status = 0;
   for (long mib : sizes) {
     const Figure f = Measure(argv[1], argv[2], mib);

@@ -125,8 +125,8 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments) {
       value.head_size = static_cast<uint8_t>(
           PutBool(value.head, script_value.GetBoolValue()));
     } else if (IsExactInt(script_value)) {
-      value.head_size = static_cast<uint8_t>(
-          PutInt(value.head, script_value.GetIntValue()));
+      value.head_size =
+          static_cast<uint8_t>(PutInt(value.head, script_value.GetIntValue()));
     } else if (script_value.IsDouble()) {
       value.head_size = static_cast<uint8_t>(
           PutDouble(value.head, script_value.GetDoubleValue()));

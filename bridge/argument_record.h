@@ -31,8 +31,7 @@ constexpr size_t kArgumentRecordHeaderSize = 8;
 bool AppendBoolValue(ArgumentRecord& record, bool value);
 bool AppendIntValue(ArgumentRecord& record, int32_t value);
 bool AppendDoubleValue(ArgumentRecord& record, double value);
-bool AppendStringValue(ArgumentRecord& record, const char* utf8,
-                       size_t length);
+bool AppendStringValue(ArgumentRecord& record, const char* utf8, size_t length);
 
 // Starts a record: room for the header.
 ArgumentRecord StartArgumentRecord();

@@ -19,9 +19,9 @@ constexpr char kPad = '=';
 constexpr std::array<uint16_t, 4096> MakePairs() {
   std::array<uint16_t, 4096> pairs{};
   for (unsigned i = 0; i < 4096; ++i) {
-    pairs[i] = static_cast<uint16_t>(
-        static_cast<uint8_t>(kAlphabet[i >> 6]) |
-        (static_cast<uint8_t>(kAlphabet[i & 0x3F]) << 8));
+    pairs[i] =
+        static_cast<uint16_t>(static_cast<uint8_t>(kAlphabet[i >> 6]) |
+                              (static_cast<uint8_t>(kAlphabet[i & 0x3F]) << 8));
   }
   return pairs;
 }
@@ -53,8 +53,8 @@ void StoreWide(uint64_t chars, char* out) {
 
 template <typename Char>
 void EncodeGroup(const uint8_t* data, Char* out) {
-  const unsigned group = (unsigned{data[0]} << 16) |
-                         (unsigned{data[1]} << 8) | data[2];
+  const unsigned group =
+      (unsigned{data[0]} << 16) | (unsigned{data[1]} << 8) | data[2];
   const unsigned high = kPairs[group >> 12];
   const unsigned low = kPairs[group & 0xFFF];
   out[0] = static_cast<Char>(high & 0xFF);
@@ -85,8 +85,8 @@ __attribute__((target("avx2"))) __m256i EncodeVector(const uint8_t* data) {
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 12)), 1);
   // Each 32-bit word gets the bytes b1 b0 b2 b1 of its group.
   const __m256i words = _mm256_shuffle_epi8(
-      in, _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,
-                           1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+      in, _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1,
+                           0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
   // One 6-bit value per byte, most significant first.
   const __m256i t0 = _mm256_and_si256(words, _mm256_set1_epi32(0x0FC0FC00));
   const __m256i t1 = _mm256_mulhi_epu16(t0, _mm256_set1_epi32(0x04000040));
@@ -112,7 +112,8 @@ __attribute__((target("avx2"))) size_t EncodeGroupsAvx2(const uint8_t* data,
                                                         char* out) {
   size_t i = 0;
   for (; i + 28 <= length; i += 24, out += 32) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), EncodeVector(data + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        EncodeVector(data + i));
   }
   return i;
 }
@@ -125,8 +126,9 @@ __attribute__((target("avx2"))) size_t EncodeGroupsAvx2(const uint8_t* data,
     const __m256i chars = EncodeVector(data + i);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                         _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chars)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
-                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chars, 1)));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out + 16),
+        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chars, 1)));
   }
   return i;
 }
@@ -138,7 +140,8 @@ bool HasAvx2() {
 
 template <typename Char>
 size_t EncodeGroups(const uint8_t* data, size_t length, Char* out) {
-  const size_t vector_bytes = HasAvx2() ? EncodeGroupsAvx2(data, length, out) : 0;
+  const size_t vector_bytes =
+      HasAvx2() ? EncodeGroupsAvx2(data, length, out) : 0;
   return vector_bytes + EncodeGroupsScalar(data + vector_bytes,
                                            length - vector_bytes,
                                            out + vector_bytes / 3 * 4);
@@ -159,7 +162,8 @@ void EncodeLastGroup(const uint8_t* data, size_t length, Char* out) {
   const unsigned group = (unsigned{data[0]} << 16) | (second << 8);
   out[0] = static_cast<Char>(kAlphabet[group >> 18]);
   out[1] = static_cast<Char>(kAlphabet[(group >> 12) & 0x3F]);
-  out[2] = static_cast<Char>(length > 1 ? kAlphabet[(group >> 6) & 0x3F] : kPad);
+  out[2] =
+      static_cast<Char>(length > 1 ? kAlphabet[(group >> 6) & 0x3F] : kPad);
   out[3] = static_cast<Char>(kPad);
 }
 

@@ -1,6 +1,7 @@
 #include "bridge/prompt_script.h"
 
 #include <cstdint>
+#include <new>
 
 #include "bridge/argument_record.h"
 #include "bridge/base64.h"
@@ -29,11 +30,16 @@ bool PromptScript::Build(const CefV8ValueList& arguments) {
     return false;
   // A record is at least its header, so a zero length means an overflow.
   const size_t data_length = Base64EncodedLength(record.size());
-  if (data_length == 0 || data_length > SIZE_MAX - kPrefixLength - kSuffixLength)
+  if (data_length == 0 ||
+      data_length > SIZE_MAX - kPrefixLength - kSuffixLength)
     return false;
+  // The script's final length, known before its buffer (the largest one)
+  // is made.
   const size_t length = kPrefixLength + data_length + kSuffixLength;
   // Uninitialised: every unit is written exactly once below.
-  std::unique_ptr<char16_t[]> units(new char16_t[length]);
+  std::unique_ptr<char16_t[]> units(new (std::nothrow) char16_t[length]);
+  if (!units)
+    return false;
   Base64Writer data(PutAscii(units.get(), kPromptPrefix, kPrefixLength));
   record.WriteTo(
       [&data](const uint8_t* bytes, size_t size) { data.Write(bytes, size); });

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UErrorCode status = U_ZERO_ERROR;
   u_strToUTF8WithSub(expected.data(), static_cast<int32_t>(expected.size()),
                      &length, reinterpret_cast<const UChar*>(units.data()),
-                     static_cast<int32_t>(units.size()), 0xFFFD,
-                     &substitutions, &status);
+                     static_cast<int32_t>(units.size()), 0xFFFD, &substitutions,
+                     &status);
   if (U_FAILURE(status) || utf8.length != static_cast<size_t>(length) ||
       std::memcmp(utf8.str, expected.data(), utf8.length) != 0 ||
       utf8.str[utf8.length] != '\0' || clean8 != (substitutions == 0))

@@ -302,7 +302,8 @@ int cef_string_utf8_to_utf16(const char* src, size_t src_len,
       // Well-formed two- and three-byte sequences inline; everything else,
       // faults included, through DecodeUtf8.
       const unsigned char b = s[i];
-      if (b >= 0xC2 && b < 0xE0 && i + 1 < src_len && (s[i + 1] & 0xC0) == 0x80) {
+      if (b >= 0xC2 && b < 0xE0 && i + 1 < src_len &&
+          (s[i + 1] & 0xC0) == 0x80) {
         *p++ = static_cast<char16>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
         i += 2;
         continue;

@@ -31,11 +31,21 @@ std::u16string RandomText(std::mt19937& random, size_t length) {
   std::u16string text(length, u'a');
   for (char16_t& unit : text) {
     switch (random() % 6) {
-      case 0: unit = static_cast<char16_t>(random() % 0x80); break;
-      case 1: unit = static_cast<char16_t>(0x80 + random() % 0x780); break;
-      case 2: unit = static_cast<char16_t>(0xD800 + random() % 0x800); break;
-      case 3: unit = static_cast<char16_t>(random() % 0x10000); break;
-      default: unit = static_cast<char16_t>('A' + random() % 26); break;
+      case 0:
+        unit = static_cast<char16_t>(random() % 0x80);
+        break;
+      case 1:
+        unit = static_cast<char16_t>(0x80 + random() % 0x780);
+        break;
+      case 2:
+        unit = static_cast<char16_t>(0xD800 + random() % 0x800);
+        break;
+      case 3:
+        unit = static_cast<char16_t>(random() % 0x10000);
+        break;
+      default:
+        unit = static_cast<char16_t>('A' + random() % 26);
+        break;
     }
   }
   return text;
@@ -51,13 +61,19 @@ TEST(PromptScriptTest, MatchesTheRecordEncodedAtOnce) {
     const int count = static_cast<int>(random() % 7);
     for (int i = 0; i < count; ++i) {
       switch (random() % 6) {
-        case 0: arguments.push_back(FakeV8Value::Bool(random() % 2 == 0)); break;
+        case 0:
+          arguments.push_back(FakeV8Value::Bool(random() % 2 == 0));
+          break;
         case 1:
           arguments.push_back(
               FakeV8Value::Number(static_cast<int32_t>(random())));
           break;
-        case 2: arguments.push_back(FakeV8Value::Number(random() / 7.0)); break;
-        case 3: arguments.push_back(FakeV8Value::Null()); break;
+        case 2:
+          arguments.push_back(FakeV8Value::Number(random() / 7.0));
+          break;
+        case 3:
+          arguments.push_back(FakeV8Value::Null());
+          break;
         default: {
           // Now and then long enough for the vector loops.
           const size_t length =
