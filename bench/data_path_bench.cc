@@ -149,7 +149,8 @@ void ConversionFigures(const bench::Options& options) {
 void PromptScriptFigures(const bench::Options& options) {
   std::printf(
       "executeInPelkSync's record + Base64 + script against one memcpy of "
-      "the Base64 size (time ratio, goal <= 4)\n");
+      "the Base64 size (time ratio, goal <= 4; the latin text is there to "
+      "show the conversion's share)\n");
   for (const char* kind : {"ascii", "latin"}) {
     const CefV8ValueList arguments = {
         FakeV8Value::String(Text(kind, size_t{1} << 20))};
@@ -157,6 +158,10 @@ void PromptScriptFigures(const bench::Options& options) {
     probe.Build(arguments);
     const size_t base64_size = probe.length() - 38;
     std::vector<char> from(base64_size, 'A'), to(base64_size);
+    auto copy = [&] {
+      std::memcpy(to.data(), from.data(), base64_size);
+      bench::Keep(to.data());
+    };
     const bench::Pair t = bench::TimePair(
         options,
         [&] {
@@ -164,15 +169,22 @@ void PromptScriptFigures(const bench::Options& options) {
           script.Build(arguments);
           bench::Keep(script.data());
         },
+        copy);
+    // CEF's own part: the UTF-16 copy of the string that GetStringValue
+    // hands out.
+    const bench::Pair cef = bench::TimePair(
+        options,
         [&] {
-          std::memcpy(to.data(), from.data(), base64_size);
-          bench::Keep(to.data());
-        });
+          const CefString text = arguments[0]->GetStringValue();
+          bench::Keep(text.c_str());
+        },
+        copy);
     std::printf(
-        "  1 Mi-unit %-6s string: script %7.1f us  memcpy of %s %6.1f us"
-        "  ratio %4.2f\n",
-        kind, t.ours * 1e6, bench::SizeName(base64_size).c_str(),
-        t.reference * 1e6, t.ours / t.reference);
+        "  1 Mi-unit %-5s string: script %7.1f us, memcpy of %.2f MiB %6.1f "
+        "us, ratio %5.2f; without GetStringValue's copy (%5.1f us) %5.2f\n",
+        kind, t.ours * 1e6, base64_size / 1048576.0, t.reference * 1e6,
+        t.ours / t.reference, cef.ours * 1e6,
+        (t.ours - cef.ours) / t.reference);
   }
 }
 

@@ -202,6 +202,40 @@ bool DecodeUtf8(const unsigned char* s, size_t len, size_t* i, char32_t* cp) {
   return true;
 }
 
+// The UTF-8 length of |n| units, each unpaired surrogate as U+FFFD.
+size_t Utf8Length(const char16* src, size_t n) {
+  size_t length = 0;
+  for (size_t i = 0; i < n;) {
+    if (i + kBlock <= n && IsAsciiBlock(src + i)) {
+      length += kBlock;
+      i += kBlock;
+      continue;
+    }
+    size_t block_length;
+    if (i + kBlock <= n && CountBmpBlock(src + i, &block_length)) {
+      length += block_length;
+      i += kBlock;
+      continue;
+    }
+    // A block with surrogates (or the last, short one) unit by unit.
+    const size_t stretch_end = std::min(n, i + kBlock);
+    while (i < stretch_end) {
+      const char16 u = src[i++];
+      if (u < 0x80) {
+        length += 1;
+      } else if (u < 0x800) {
+        length += 2;
+      } else if (IsHigh(u) && i < n && IsLow(src[i])) {
+        length += 4;
+        ++i;
+      } else {
+        length += 3;  // any other unit, U+FFFD included
+      }
+    }
+  }
+  return length;
+}
+
 }  // namespace
 
 extern "C" {
@@ -211,44 +245,33 @@ int cef_string_utf16_to_utf8(const char16* src, size_t src_len,
   if (!output)
     return 0;
   cef_string_utf8_clear(output);
-  // Measured first, so that the buffer has its final size (the same size
-  // for the same text, which the allocator can hand out again), then
-  // written in one pass.
-  size_t length = 0;
-  for (size_t i = 0; i < src_len;) {
-    if (i + kBlock <= src_len && IsAsciiBlock(src + i)) {
-      length += kBlock;
-      i += kBlock;
-      continue;
-    }
-    size_t block_length;
-    if (i + kBlock <= src_len && CountBmpBlock(src + i, &block_length)) {
-      length += block_length;
-      i += kBlock;
-      continue;
-    }
-    // A block with surrogates (or the last, short one) unit by unit.
-    const size_t stretch_end = std::min(src_len, i + kBlock);
-    while (i < stretch_end) {
-      const char16 u = src[i++];
-      if (u < 0x80) {
-        length += 1;
-      } else if (u < 0x800) {
-        length += 2;
-      } else if (IsHigh(u) && i < src_len && IsLow(src[i])) {
-        length += 4;
-        ++i;
-      } else {
-        length += 3;  // any other unit, U+FFFD included
-      }
-    }
-  }
+  // Room for an all-ASCII text, which the leading ASCII blocks go straight
+  // into; only a text that is not gets measured and its buffer grown to
+  // the final size. Either way the same text gets the same size, which the
+  // allocator can hand out again.
+  if (src_len > SIZE_MAX - 1)
+    return 0;
+  size_t length = src_len;
   char* out = static_cast<char*>(std::malloc(length + 1));
   if (!out)
     return 0;
-  char* p = out;
+  const size_t ascii = NarrowAsciiRun(src, src_len, out);
+  if (ascii < src_len) {
+    length = ascii + Utf8Length(src + ascii, src_len - ascii);
+    if (length > src_len) {
+      // Only the ASCII part is worth keeping (realloc would copy it all).
+      char* grown = static_cast<char*>(std::malloc(length + 1));
+      if (grown)
+        std::memcpy(grown, out, ascii);
+      std::free(out);
+      if (!grown)
+        return 0;
+      out = grown;
+    }
+  }
+  char* p = out + ascii;
   bool clean = true;
-  for (size_t i = 0; i < src_len;) {
+  for (size_t i = ascii; i < src_len;) {
     const size_t run = NarrowAsciiRun(src + i, src_len - i, p);
     i += run;
     p += run;
