@@ -170,21 +170,31 @@ void PromptScriptFigures(const bench::Options& options) {
           bench::Keep(script.data());
         },
         copy);
-    // CEF's own part: the UTF-16 copy of the string that GetStringValue
-    // hands out.
-    const bench::Pair cef = bench::TimePair(
+    // CEF's parts: the UTF-16 copy of the string that GetStringValue hands
+    // out, and the script's CefString, which CEF makes without a copy
+    // (copy=false) but the stand-in's string type makes with one.
+    const bench::Pair value = bench::TimePair(
         options,
         [&] {
           const CefString text = arguments[0]->GetStringValue();
           bench::Keep(text.c_str());
         },
         copy);
+    const bench::Pair wrap = bench::TimePair(
+        options,
+        [&] {
+          const CefString text(probe.data(), probe.length(), /*copy=*/false);
+          bench::Keep(text.c_str());
+        },
+        copy);
+    const double own = t.ours - value.ours - wrap.ours;
     std::printf(
         "  1 Mi-unit %-5s string: script %7.1f us, memcpy of %.2f MiB %6.1f "
-        "us, ratio %5.2f; without GetStringValue's copy (%5.1f us) %5.2f\n",
+        "us, ratio %5.2f; less GetStringValue (%5.1f us) and the stand-in's "
+        "CefString copy (%5.1f us): %5.2f\n",
         kind, t.ours * 1e6, base64_size / 1048576.0, t.reference * 1e6,
-        t.ours / t.reference, cef.ours * 1e6,
-        (t.ours - cef.ours) / t.reference);
+        t.ours / t.reference, value.ours * 1e6, wrap.ours * 1e6,
+        own / t.reference);
   }
 }
 
@@ -203,14 +213,16 @@ long StatusKib(const char* field) {
   return value;
 }
 
-// The product's own peak while it builds a script: what the record, the
-// Base64 text and the script buffer take at their worst, CEF's copy of the
-// string (GetStringValue) included. The engine's and the channel's copies
-// are in sync_call_memory's figure.
+// The peak while the product builds a script: what the record, the Base64
+// text and the script buffer take at their worst, with CEF's copy of the
+// string (GetStringValue) and the stand-in's copy of the script's CefString
+// (CEF's refers to the buffer instead). The engine's and the channel's
+// copies are in sync_call_memory's figure.
 void PromptScriptMemoryFigures() {
   std::printf(
       "Peak extra memory of building the prompt script against the "
-      "string's UTF-8 size (the product's part of the goal <= 8)\n");
+      "string's UTF-8 size (the product's part of the goal <= 8, the "
+      "stand-in's copy of the script included)\n");
   for (size_t mib : {16, 64}) {
     const CefV8ValueList arguments = {
         FakeV8Value::String(std::u16string(mib << 20, u'x'))};

@@ -20,35 +20,43 @@ char16_t* PutAscii(char16_t* out, const char* text, size_t length) {
   return out;
 }
 
-}  // namespace
-
-bool PromptScript::Build(const CefV8ValueList& arguments) {
-  units_.reset();
-  length_ = 0;
+// The script's units, or nothing when the record cannot be built. The
+// record's UTF-8 copies of the strings are gone when it returns.
+std::unique_ptr<char16_t[]> WriteScript(const CefV8ValueList& arguments,
+                                        size_t* length) {
   ArgumentRecordSource record;
   if (!record.Read(arguments))
-    return false;
+    return nullptr;
   // A record is at least its header, so a zero length means an overflow.
   const size_t data_length = Base64EncodedLength(record.size());
   if (data_length == 0 ||
       data_length > SIZE_MAX - kPrefixLength - kSuffixLength)
-    return false;
+    return nullptr;
   // The script's final length, known before its buffer (the largest one)
   // is made.
-  const size_t length = kPrefixLength + data_length + kSuffixLength;
+  *length = kPrefixLength + data_length + kSuffixLength;
   // Uninitialised: every unit is written exactly once below.
-  std::unique_ptr<char16_t[]> units(new (std::nothrow) char16_t[length]);
+  std::unique_ptr<char16_t[]> units(new (std::nothrow) char16_t[*length]);
   if (!units)
-    return false;
+    return nullptr;
   Base64Writer data(PutAscii(units.get(), kPromptPrefix, kPrefixLength));
   record.WriteTo(
       [&data](const uint8_t* bytes, size_t size) { data.Write(bytes, size); });
   PutAscii(data.Finish(), kPromptSuffix, kSuffixLength);
-  units_ = std::move(units);
-  length_ = length;
-  return true;
+  return units;
 }
 
-CefString PromptScript::Text() const {
-  return CefString(units_.get(), length_, /*copy=*/false);
+}  // namespace
+
+bool PromptScript::Build(const CefV8ValueList& arguments) {
+  text_.reset();
+  units_.reset();
+  size_t length = 0;
+  units_ = WriteScript(arguments, &length);
+  if (!units_)
+    return false;
+  text_.emplace(units_.get(), length, /*copy=*/false);
+  if (text_->c_str() != units_.get())
+    units_.reset();
+  return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "include/cef_v8.h"
 
@@ -19,16 +20,18 @@ class PromptScript {
   // prefix. False when their record cannot be built.
   bool Build(const CefV8ValueList& arguments);
 
-  // The script's text after a successful Build. CEF refers to the buffer
-  // without copying it, so this object must outlive the returned string.
-  CefString Text() const;
+  // The script's text after a successful Build, as long as this object
+  // lives.
+  const CefString& Text() const { return *text_; }
 
-  const char16_t* data() const { return units_.get(); }
-  size_t length() const { return length_; }
+  const char16_t* data() const { return text_->c_str(); }
+  size_t length() const { return text_->length(); }
 
  private:
   std::unique_ptr<char16_t[]> units_;
-  size_t length_ = 0;
+  // Refers to |units_| without copying them; a string type that copies
+  // anyway leaves |units_| released.
+  std::optional<CefString> text_;
 };
 
 #endif  // PELK_BRIDGE_PROMPT_SCRIPT_H_
