@@ -37,7 +37,7 @@ class V8ContextImpl : public CefV8Context {
   void Invalidate();
   // Runs |code| with this context entered; false with |message| filled in
   // when it threw or did not compile.
-  bool Run(const std::u16string& code, const std::u16string& url,
+  bool Run(v8::Local<v8::String> code, const std::u16string& url,
            int start_line, v8::Local<v8::Value>* result,
            CefRefPtr<CefV8Exception>* exception);
 
