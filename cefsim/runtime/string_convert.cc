@@ -46,31 +46,6 @@ bool IsAsciiBlock(const char16* s) {
          0xFFFF;
 }
 
-// The UTF-8 length of a block without surrogates into |*length|; false
-// when it has one.
-bool CountBmpBlock(const char16* s, size_t* length) {
-  const __m128i zero = _mm_setzero_si128();
-  // Each unit takes 3 bytes, one less below U+0800 and one less again
-  // below U+0080; the compares give -1 for each "less".
-  __m128i less = zero;
-  for (int half = 0; half < 2; ++half) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * half));
-    const __m128i top5 = _mm_and_si128(v, _mm_set1_epi16(-0x800));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(top5, _mm_set1_epi16(-0x2800))))
-      return false;
-    less = _mm_add_epi16(less, _mm_cmpeq_epi16(top5, zero));
-    less = _mm_add_epi16(
-        less,
-        _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(-0x80)), zero));
-  }
-  __m128i sum = _mm_madd_epi16(less, _mm_set1_epi16(1));
-  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
-  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
-  *length = 3 * kBlock - static_cast<size_t>(-_mm_cvtsi128_si32(sum));
-  return true;
-}
-
 // Narrows the leading run of whole ASCII blocks at |s| into |out|; returns
 // its length.
 size_t NarrowAsciiRun(const char16* s, size_t n, char* out) {
@@ -104,18 +79,6 @@ size_t WidenAsciiRun(const unsigned char* s, size_t n, char16* out) {
 }
 
 #else
-
-bool CountBmpBlock(const char16* s, size_t* length) {
-  size_t total = 0;
-  for (size_t k = 0; k < kBlock; ++k) {
-    const char16 u = s[k];
-    if ((u & 0xF800) == 0xD800)
-      return false;
-    total += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-  }
-  *length = total;
-  return true;
-}
 
 bool IsAsciiBlock(const char16* s) {
   char16 any = 0;
@@ -202,40 +165,6 @@ bool DecodeUtf8(const unsigned char* s, size_t len, size_t* i, char32_t* cp) {
   return true;
 }
 
-// The UTF-8 length of |n| units, each unpaired surrogate as U+FFFD.
-size_t Utf8Length(const char16* src, size_t n) {
-  size_t length = 0;
-  for (size_t i = 0; i < n;) {
-    if (i + kBlock <= n && IsAsciiBlock(src + i)) {
-      length += kBlock;
-      i += kBlock;
-      continue;
-    }
-    size_t block_length;
-    if (i + kBlock <= n && CountBmpBlock(src + i, &block_length)) {
-      length += block_length;
-      i += kBlock;
-      continue;
-    }
-    // A block with surrogates (or the last, short one) unit by unit.
-    const size_t stretch_end = std::min(n, i + kBlock);
-    while (i < stretch_end) {
-      const char16 u = src[i++];
-      if (u < 0x80) {
-        length += 1;
-      } else if (u < 0x800) {
-        length += 2;
-      } else if (IsHigh(u) && i < n && IsLow(src[i])) {
-        length += 4;
-        ++i;
-      } else {
-        length += 3;  // any other unit, U+FFFD included
-      }
-    }
-  }
-  return length;
-}
-
 }  // namespace
 
 extern "C" {
@@ -246,28 +175,26 @@ int cef_string_utf16_to_utf8(const char16* src, size_t src_len,
     return 0;
   cef_string_utf8_clear(output);
   // Room for an all-ASCII text, which the leading ASCII blocks go straight
-  // into; only a text that is not gets measured and its buffer grown to
-  // the final size. Either way the same text gets the same size, which the
-  // allocator can hand out again.
-  if (src_len > SIZE_MAX - 1)
+  // into, so that such a text gets its final size at once. From the first
+  // other block on, room for the longest possible rest (three bytes a unit;
+  // pages never written cost nothing), cut to size afterwards.
+  if (src_len > (SIZE_MAX - 1) / 3)
     return 0;
-  size_t length = src_len;
-  char* out = static_cast<char*>(std::malloc(length + 1));
+  size_t capacity = src_len + 1;
+  char* out = static_cast<char*>(std::malloc(capacity));
   if (!out)
     return 0;
   const size_t ascii = NarrowAsciiRun(src, src_len, out);
   if (ascii < src_len) {
-    length = ascii + Utf8Length(src + ascii, src_len - ascii);
-    if (length > src_len) {
-      // Only the ASCII part is worth keeping (realloc would copy it all).
-      char* grown = static_cast<char*>(std::malloc(length + 1));
-      if (grown)
-        std::memcpy(grown, out, ascii);
-      std::free(out);
-      if (!grown)
-        return 0;
-      out = grown;
-    }
+    capacity = ascii + 3 * (src_len - ascii) + 1;
+    // Only the ASCII part is worth keeping (realloc would copy it all).
+    char* grown = static_cast<char*>(std::malloc(capacity));
+    if (grown)
+      std::memcpy(grown, out, ascii);
+    std::free(out);
+    if (!grown)
+      return 0;
+    out = grown;
   }
   char* p = out + ascii;
   bool clean = true;
@@ -293,7 +220,12 @@ int cef_string_utf16_to_utf8(const char16* src, size_t src_len,
       }
     }
   }
+  const size_t length = static_cast<size_t>(p - out);
   *p = '\0';
+  if (length + 1 < capacity) {
+    if (char* fitted = static_cast<char*>(std::realloc(out, length + 1)))
+      out = fitted;
+  }
   output->str = out;
   output->length = length;
   output->dtor = FreeUtf8;
