@@ -1,15 +1,18 @@
 #include "bridge/argument_record.h"
 
-#include <cstring>
-
 #include "bridge/exact_int.h"
-#include "include/internal/cef_string_types.h"
+#include "bridge/utf16_to_utf8.h"
 
 namespace {
 
-bool HasRoom(const ArgumentRecord& record, size_t extra) {
-  return record.size() <= kMaxArgumentRecordSize &&
-         extra <= kMaxArgumentRecordSize - record.size();
+constexpr size_t kBoolValueSize = 2;
+constexpr size_t kIntValueSize = 5;
+constexpr size_t kDoubleValueSize = 9;
+constexpr size_t kStringHeadSize = 5;
+
+bool HasRoom(size_t size, size_t extra,
+             size_t max_size = kMaxArgumentRecordSize) {
+  return size <= max_size && extra <= max_size - size;
 }
 
 void PutUint32(uint8_t* out, uint32_t value) {
@@ -19,6 +22,36 @@ void PutUint32(uint8_t* out, uint32_t value) {
   out[3] = static_cast<uint8_t>(value >> 24);
 }
 
+// Each Put* writes one value's tag and fixed payload (a string's: its
+// length) and returns how many bytes that took.
+size_t PutBool(uint8_t* out, bool value) {
+  out[0] = static_cast<uint8_t>(ArgumentTag::kBool);
+  out[1] = value ? 0x01 : 0x00;
+  return kBoolValueSize;
+}
+
+size_t PutInt(uint8_t* out, int32_t value) {
+  out[0] = static_cast<uint8_t>(ArgumentTag::kInt);
+  PutUint32(out + 1, static_cast<uint32_t>(value));
+  return kIntValueSize;
+}
+
+size_t PutDouble(uint8_t* out, double value) {
+  uint64_t bits;
+  static_assert(sizeof(bits) == sizeof(value));
+  std::memcpy(&bits, &value, sizeof(bits));
+  out[0] = static_cast<uint8_t>(ArgumentTag::kDouble);
+  for (int i = 0; i < 8; ++i)
+    out[1 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  return kDoubleValueSize;
+}
+
+size_t PutStringHead(uint8_t* out, size_t length) {
+  out[0] = static_cast<uint8_t>(ArgumentTag::kString);
+  PutUint32(out + 1, static_cast<uint32_t>(length));
+  return kStringHeadSize;
+}
+
 // Grows |record| by |extra| bytes and returns the first of them.
 uint8_t* Grow(ArgumentRecord& record, size_t extra) {
   const size_t old_size = record.size();
@@ -26,68 +59,38 @@ uint8_t* Grow(ArgumentRecord& record, size_t extra) {
   return record.data() + old_size;
 }
 
-bool AppendValue(ArgumentRecord& record, CefV8Value& value) {
-  if (value.IsBool())
-    return AppendBoolValue(record, value.GetBoolValue());
-  if (IsExactInt(value))
-    return AppendIntValue(record, value.GetIntValue());
-  if (value.IsDouble())
-    return AppendDoubleValue(record, value.GetDoubleValue());
-  if (value.IsString()) {
-    const CefString text = value.GetStringValue();
-    // The full stored length, so that U+0000 inside the text survives.
-    cef_string_utf8_t utf8 = {nullptr, 0, nullptr};
-    cef_string_utf16_to_utf8(text.c_str(), text.length(), &utf8);
-    const bool appended = AppendStringValue(record, utf8.str, utf8.length);
-    cef_string_utf8_clear(&utf8);
-    return appended;
-  }
-  // Other kinds are counted in the header but leave no value.
-  return true;
-}
-
 }  // namespace
 
 bool AppendBoolValue(ArgumentRecord& record, bool value) {
-  if (!HasRoom(record, 2))
+  if (!HasRoom(record.size(), kBoolValueSize))
     return false;
-  uint8_t* out = Grow(record, 2);
-  out[0] = static_cast<uint8_t>(ArgumentTag::kBool);
-  out[1] = value ? 0x01 : 0x00;
+  PutBool(Grow(record, kBoolValueSize), value);
   return true;
 }
 
 bool AppendIntValue(ArgumentRecord& record, int32_t value) {
-  if (!HasRoom(record, 5))
+  if (!HasRoom(record.size(), kIntValueSize))
     return false;
-  uint8_t* out = Grow(record, 5);
-  out[0] = static_cast<uint8_t>(ArgumentTag::kInt);
-  PutUint32(out + 1, static_cast<uint32_t>(value));
+  PutInt(Grow(record, kIntValueSize), value);
   return true;
 }
 
 bool AppendDoubleValue(ArgumentRecord& record, double value) {
-  if (!HasRoom(record, 9))
+  if (!HasRoom(record.size(), kDoubleValueSize))
     return false;
-  uint64_t bits;
-  static_assert(sizeof(bits) == sizeof(value));
-  std::memcpy(&bits, &value, sizeof(bits));
-  uint8_t* out = Grow(record, 9);
-  out[0] = static_cast<uint8_t>(ArgumentTag::kDouble);
-  for (int i = 0; i < 8; ++i)
-    out[1 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  PutDouble(Grow(record, kDoubleValueSize), value);
   return true;
 }
 
 bool AppendStringValue(ArgumentRecord& record, const char* utf8,
                        size_t length) {
-  if (length > kMaxArgumentRecordSize || !HasRoom(record, 5 + length))
+  if (length > kMaxArgumentRecordSize ||
+      !HasRoom(record.size(), kStringHeadSize + length))
     return false;
-  uint8_t* out = Grow(record, 5 + length);
-  out[0] = static_cast<uint8_t>(ArgumentTag::kString);
-  PutUint32(out + 1, static_cast<uint32_t>(length));
+  uint8_t* out = Grow(record, kStringHeadSize + length);
+  PutStringHead(out, length);
   if (length != 0)
-    std::memcpy(out + 5, utf8, length);
+    std::memcpy(out + kStringHeadSize, utf8, length);
   return true;
 }
 
@@ -100,13 +103,74 @@ void FinishArgumentRecord(ArgumentRecord& record, uint32_t argument_count) {
   PutUint32(record.data() + 4, argument_count);
 }
 
+ArgumentRecordSource::~ArgumentRecordSource() {
+  for (Value& value : values_)
+    cef_string_utf8_clear(&value.text);
+}
+
+void ArgumentRecordSource::PutHeader(uint8_t* out, size_t size,
+                                     uint32_t count) {
+  PutUint32(out, static_cast<uint32_t>(size));
+  PutUint32(out + 4, count);
+}
+
+bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
+                                size_t max_size) {
+  if (max_size > kMaxArgumentRecordSize)
+    max_size = kMaxArgumentRecordSize;
+  values_.reserve(arguments.size());
+  for (const CefRefPtr<CefV8Value>& argument : arguments) {
+    if (!argument)
+      continue;
+    CefV8Value& script_value = *argument;
+    Value value = {};
+    // The first test that answers decides; the later ones are not asked.
+    if (script_value.IsBool()) {
+      value.head_size = static_cast<uint8_t>(
+          PutBool(value.head, script_value.GetBoolValue()));
+    } else if (IsExactInt(script_value)) {
+      value.head_size =
+          static_cast<uint8_t>(PutInt(value.head, script_value.GetIntValue()));
+    } else if (script_value.IsDouble()) {
+      value.head_size = static_cast<uint8_t>(
+          PutDouble(value.head, script_value.GetDoubleValue()));
+    } else if (script_value.IsString()) {
+      // The full stored length, so that U+0000 inside the text survives.
+      // The UTF-16 copy goes as soon as the UTF-8 text exists.
+      {
+        const CefString text = script_value.GetStringValue();
+        // Too long a text is refused before its UTF-8 copy is made.
+        if (!HasRoom(size_, kStringHeadSize +
+                                Utf8Length(text.c_str(), text.length()),
+                     max_size))
+          return false;
+        cef_string_utf16_to_utf8(text.c_str(), text.length(), &value.text);
+      }
+      value.head_size =
+          static_cast<uint8_t>(PutStringHead(value.head, value.text.length));
+    } else {
+      // Other kinds are counted in the header but leave no value.
+      continue;
+    }
+    values_.push_back(value);
+    if (!HasRoom(size_, value.head_size + value.text.length, max_size))
+      return false;
+    size_ += value.head_size + value.text.length;
+  }
+  count_ = static_cast<uint32_t>(arguments.size());
+  return true;
+}
+
 std::optional<ArgumentRecord> SerializeArguments(
     const CefV8ValueList& arguments) {
-  ArgumentRecord record = StartArgumentRecord();
-  for (const CefRefPtr<CefV8Value>& argument : arguments) {
-    if (argument && !AppendValue(record, *argument))
-      return std::nullopt;
-  }
-  FinishArgumentRecord(record, static_cast<uint32_t>(arguments.size()));
+  ArgumentRecordSource source;
+  if (!source.Read(arguments))
+    return std::nullopt;
+  ArgumentRecord record(source.size());
+  uint8_t* out = record.data();
+  source.WriteTo([&out](const uint8_t* bytes, size_t length) {
+    std::memcpy(out, bytes, length);
+    out += length;
+  });
   return record;
 }

@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "hostkit/include/pelk_hostkit/wire_format.h"
 #include "include/cef_v8.h"
+#include "include/internal/cef_string_types.h"
 
 using pelk_wire::ArgumentTag;
 
@@ -25,13 +27,78 @@ constexpr size_t kArgumentRecordHeaderSize = pelk_wire::kRecordHeaderSize;
 bool AppendBoolValue(ArgumentRecord& record, bool value);
 bool AppendIntValue(ArgumentRecord& record, int32_t value);
 bool AppendDoubleValue(ArgumentRecord& record, double value);
-bool AppendStringValue(ArgumentRecord& record, const char* utf8,
-                       size_t length);
+bool AppendStringValue(ArgumentRecord& record, const char* utf8, size_t length);
 
 // Starts a record: room for the header.
 ArgumentRecord StartArgumentRecord();
 // Fills in the header of a record that holds all its values.
 void FinishArgumentRecord(ArgumentRecord& record, uint32_t argument_count);
+
+// The values of one call, read once from its script values, so that the
+// size of their record is known before any of its bytes is written. The
+// record itself never has to exist in one piece: WriteTo hands it out in
+// order, the header first, each string's UTF-8 text straight from CEF's
+// conversion.
+class ArgumentRecordSource {
+ public:
+  ArgumentRecordSource() = default;
+  ArgumentRecordSource(const ArgumentRecordSource&) = delete;
+  ArgumentRecordSource& operator=(const ArgumentRecordSource&) = delete;
+  ~ArgumentRecordSource();
+
+  // Reads |arguments| (once). False when their record would pass
+  // |max_size| (at most kMaxArgumentRecordSize); a string's UTF-8 length is
+  // counted, and checked, before its text is converted.
+  bool Read(const CefV8ValueList& arguments,
+            size_t max_size = kMaxArgumentRecordSize);
+
+  // The record length, header included.
+  size_t size() const { return size_; }
+
+  // Calls |write(const uint8_t* bytes, size_t length)| for consecutive
+  // pieces of the record, |size()| bytes in all.
+  template <typename Write>
+  void WriteTo(Write&& write) const;
+
+ private:
+  // One tagged value: the tag and its fixed payload (for a string: its
+  // length), then, for a string, its text.
+  struct Value {
+    uint8_t head[9];
+    uint8_t head_size;
+    cef_string_utf8_t text;
+  };
+
+  static void PutHeader(uint8_t* out, size_t size, uint32_t count);
+
+  std::vector<Value> values_;
+  size_t size_ = kArgumentRecordHeaderSize;
+  uint32_t count_ = 0;
+};
+
+template <typename Write>
+void ArgumentRecordSource::WriteTo(Write&& write) const {
+  // The small pieces go out together.
+  uint8_t batch[256];
+  size_t used = kArgumentRecordHeaderSize;
+  PutHeader(batch, size_, count_);
+  for (const Value& value : values_) {
+    if (used + sizeof(value.head) > sizeof(batch)) {
+      write(batch, used);
+      used = 0;
+    }
+    std::memcpy(batch + used, value.head, value.head_size);
+    used += value.head_size;
+    if (value.text.length != 0) {
+      write(batch, used);
+      used = 0;
+      write(reinterpret_cast<const uint8_t*>(value.text.str),
+            value.text.length);
+    }
+  }
+  if (used != 0)
+    write(batch, used);
+}
 
 // The record of |arguments|, or nothing when it would pass
 // kMaxArgumentRecordSize.

@@ -14,4 +14,17 @@ size_t Base64EncodedLength(size_t length);
 // also when the text's length would overflow.
 std::string Base64Encode(const uint8_t* data, size_t length);
 
+// The pieces of Base64Encode, for writing the text straight into a larger
+// buffer of 8-bit or 16-bit characters.
+//
+// Encodes the whole groups of three bytes among the first |length| bytes at
+// |data|, four characters each, at |out|. Returns the number of bytes
+// encoded: |length| rounded down to a multiple of 3.
+size_t Base64EncodeGroups(const uint8_t* data, size_t length, char* out);
+size_t Base64EncodeGroups(const uint8_t* data, size_t length, char16_t* out);
+// The four characters, pads included, of a last group of |length| (1 or 2)
+// bytes.
+void Base64EncodeLastGroup(const uint8_t* data, size_t length, char* out);
+void Base64EncodeLastGroup(const uint8_t* data, size_t length, char16_t* out);
+
 #endif  // PELK_BRIDGE_BASE64_H_

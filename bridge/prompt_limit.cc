@@ -1,43 +1,15 @@
 #include "bridge/prompt_limit.h"
 
-#include "bridge/argument_record.h"
-#include "bridge/exact_int.h"
-#include "bridge/utf16_to_utf8.h"
-
-namespace {
-
-// The bytes that SerializeArguments writes for one value: tag and payload.
-uint64_t ValueSize(CefV8Value& value) {
-  if (value.IsBool())
-    return 2;
-  if (IsExactInt(value))
-    return 5;
-  if (value.IsDouble())
-    return 9;
-  if (value.IsString()) {
-    const CefString text = value.GetStringValue();
-    return 5 + Utf8Length(text.c_str(), text.length());
-  }
-  return 0;
-}
-
-}  // namespace
-
-uint64_t ArgumentRecordSize(const CefV8ValueList& arguments) {
-  uint64_t size = kArgumentRecordHeaderSize;
-  for (const CefRefPtr<CefV8Value>& argument : arguments) {
-    if (argument)
-      size += ValueSize(*argument);
-  }
-  return size;
-}
-
 bool PromptScriptFits(uint64_t record_size, size_t fixed_length) {
   const uint64_t encoded = (record_size + 2) / 3 * 4;
   return fixed_length <= kMaxScriptLength &&
          encoded <= kMaxScriptLength - fixed_length;
 }
 
-bool PromptScriptFits(const CefV8ValueList& arguments, size_t fixed_length) {
-  return PromptScriptFits(ArgumentRecordSize(arguments), fixed_length);
+size_t MaxPromptRecordSize(size_t fixed_length) {
+  if (fixed_length > kMaxScriptLength)
+    return 0;
+  // Every 4 Base64 characters carry 3 bytes.
+  const uint64_t size = (kMaxScriptLength - fixed_length) / 4 * 3;
+  return size > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(size);
 }

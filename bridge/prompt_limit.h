@@ -1,28 +1,23 @@
 // Whether a synchronous call's prompt script can exist at all: the script is
 // one V8 string, and V8 refuses longer strings than its limit (fatally, in
-// the middle of the call). Checked before anything large is built.
+// the middle of the call). The record is read against this limit, so that a
+// call too large is refused before anything large is built.
 #ifndef PELK_BRIDGE_PROMPT_LIMIT_H_
 #define PELK_BRIDGE_PROMPT_LIMIT_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "include/cef_v8.h"
-
 // V8's longest string, v8::String::kMaxLength: (1 << 29) - 24 characters in
 // a 64-bit build, (1 << 28) - 16 in a 32-bit one.
 constexpr uint64_t kMaxScriptLength =
     sizeof(void*) == 8 ? (uint64_t{1} << 29) - 24 : (uint64_t{1} << 28) - 16;
 
-// The byte count of the record that SerializeArguments makes of |arguments|,
-// counted without making it.
-uint64_t ArgumentRecordSize(const CefV8ValueList& arguments);
-
 // True when |fixed_length| characters around the Base64 text of a
 // |record_size|-byte record fit in one V8 string.
 bool PromptScriptFits(uint64_t record_size, size_t fixed_length);
 
-// The check of a synchronous call: both of the above.
-bool PromptScriptFits(const CefV8ValueList& arguments, size_t fixed_length);
+// The largest record for which that holds.
+size_t MaxPromptRecordSize(size_t fixed_length);
 
 #endif  // PELK_BRIDGE_PROMPT_LIMIT_H_

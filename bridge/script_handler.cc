@@ -1,11 +1,7 @@
 #include "bridge/script_handler.h"
 
-#include <string>
-
-#include "bridge/argument_record.h"
-#include "bridge/base64.h"
 #include "bridge/exact_int.h"
-#include "bridge/prompt_limit.h"
+#include "bridge/prompt_script.h"
 #include "hostkit/include/pelk_hostkit/wire_format.h"
 #include "include/cef_frame.h"
 #include "include/cef_process_message.h"
@@ -17,9 +13,6 @@ constexpr char kAsyncFunctionName[] = "executeInPelk";
 constexpr char kSyncFunctionName[] = "executeInPelkSync";
 // The message is named like the function that sends it.
 using pelk_wire::kAsyncMessageName;
-// The prompt call around the wire format's prompt text.
-constexpr char kPromptCallStart[] = "prompt('";
-constexpr char kPromptSuffix[] = "')";
 
 // Entry |index| of the message for one argument; kinds without an entry
 // type keep the null entry that SetSize gave.
@@ -101,29 +94,9 @@ bool ScriptHandler::ExecuteSync(const CefV8ValueList& arguments,
 bool ScriptHandler::EvaluatePrompt(CefRefPtr<CefV8Context> context,
                                    const CefV8ValueList& arguments,
                                    CefRefPtr<CefV8Value>& retval) {
-  // Refused as a record that cannot be built, before anything is built.
-  if (!PromptScriptFits(arguments, sizeof(kPromptCallStart) - 1 +
-                                       pelk_wire::kSyncPromptPrefixLength +
-                                       sizeof(kPromptSuffix) - 1)) {
+  PromptScript script;
+  if (!script.Build(arguments))
     return false;
-  }
-  std::string script;
-  {
-    const std::optional<ArgumentRecord> record = SerializeArguments(arguments);
-    if (!record)
-      return false;
-    // A record is never empty, so an empty text means it could not be made.
-    const std::string data = Base64Encode(record->data(), record->size());
-    if (data.empty())
-      return false;
-    script.reserve(sizeof(kPromptCallStart) - 1 +
-                   pelk_wire::kSyncPromptPrefixLength + data.size() +
-                   sizeof(kPromptSuffix) - 1);
-    script.append(kPromptCallStart)
-        .append(pelk_wire::kSyncPromptPrefix)
-        .append(data)
-        .append(kPromptSuffix);
-  }
   CefString url;
   {
     CefRefPtr<CefFrame> frame = browser_->GetMainFrame();
@@ -132,7 +105,7 @@ bool ScriptHandler::EvaluatePrompt(CefRefPtr<CefV8Context> context,
     url = frame->GetURL();
   }
   CefRefPtr<CefV8Exception> exception;
-  context->Eval(CefString(script), url, 0, retval, exception);
+  context->Eval(script.Text(), url, 0, retval, exception);
   // A failed prompt yields undefined; its exception is not passed on.
   return true;
 }

@@ -13,7 +13,9 @@ set(PELK_CORE_SOURCES
   ${_root}/app/sub_proc_app.cc
   ${_root}/bridge/argument_record.cc
   ${_root}/bridge/base64.cc
+  ${_root}/bridge/base64_writer.cc
   ${_root}/bridge/prompt_limit.cc
+  ${_root}/bridge/prompt_script.cc
   ${_root}/bridge/script_handler.cc
   ${_root}/bridge/utf16_to_utf8.cc
   ${_root}/evaluate/evaluation_request.cc

@@ -10,38 +10,6 @@
 
 namespace {
 
-// The count must be the size that SerializeArguments really makes, for every
-// kind of value and every kind of UTF-16 text.
-TEST(PromptLimitTest, RecordSizeIsTheSerializedSize) {
-  typedef FakeV8Value V;
-  const struct {
-    const char* what;
-    CefV8ValueList arguments;
-  } cases[] = {
-      {"nothing", {}},
-      {"skipped kinds and a null pointer",
-       {V::Null(), V::Undefined(), V::Object(), nullptr}},
-      {"bool, int, uint-as-double, -0, NaN",
-       {V::Bool(true), V::Number(-7), V::Number(3e9), V::Number(-0.0),
-        V::Number(std::nan(""))}},
-      {"ASCII, 2 and 3 bytes", {V::String(u"a\u00e9\u20ac")}},
-      {"embedded NUL", {V::String(std::u16string(u"a\0b", 3))}},
-      {"surrogate pair", {V::String(u"\U0001F600")}},
-      {"lone surrogates",
-       {V::String(std::u16string(1, u'\xD800')),
-        V::String(std::u16string(1, u'\xDC00')),
-        V::String(std::u16string(u"\xD800\xD800", 2)),
-        V::String(std::u16string(u"\xDC00\xD800x", 3))}},
-      {"empty string", {V::String(u"")}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::optional<ArgumentRecord> record = SerializeArguments(c.arguments);
-    ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(ArgumentRecordSize(c.arguments), record->size());
-  }
-}
-
 TEST(PromptLimitTest, ScriptFitsUpToV8sLongestString) {
   // 38 characters around the Base64 text, as in the prompt script.
   constexpr size_t kFixed = 38;
@@ -62,6 +30,35 @@ TEST(PromptLimitTest, ScriptFitsUpToV8sLongestString) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record_size);
     EXPECT_EQ(PromptScriptFits(c.record_size, c.fixed), c.fits);
+  }
+  EXPECT_EQ(MaxPromptRecordSize(kFixed), 402653136u);
+  EXPECT_EQ(MaxPromptRecordSize(kMaxScriptLength + 1), 0u);
+}
+
+// A record is read against a limit: a string that would pass it is refused
+// on its UTF-8 length, whatever its text (lone surrogates count as U+FFFD).
+TEST(PromptLimitTest, RecordReadStopsAtTheLimit) {
+  typedef FakeV8Value V;
+  const struct {
+    const char* what;
+    std::u16string text;
+    size_t utf8_length;
+  } cases[] = {
+      {"ASCII", u"abc", 3},
+      {"2 and 3 bytes", u"\u00e9\u20ac", 5},
+      {"a pair", u"\U0001F600", 4},
+      {"lone surrogates", std::u16string(u"\xD800\xDC00\xDC00", 3), 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CefV8ValueList arguments = {V::Bool(true), V::String(c.text)};
+    const size_t exact = 8 + 2 + 5 + c.utf8_length;
+    ASSERT_EQ(SerializeArguments(arguments)->size(), exact);
+    ArgumentRecordSource fits;
+    EXPECT_TRUE(fits.Read(arguments, exact));
+    EXPECT_EQ(fits.size(), exact);
+    ArgumentRecordSource too_large;
+    EXPECT_FALSE(too_large.Read(arguments, exact - 1));
   }
 }
 

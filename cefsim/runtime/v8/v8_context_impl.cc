@@ -124,7 +124,7 @@ bool V8ContextImpl::Exit() {
   return true;
 }
 
-bool V8ContextImpl::Run(const std::u16string& code, const std::u16string& url,
+bool V8ContextImpl::Run(v8::Local<v8::String> code, const std::u16string& url,
                         int start_line, v8::Local<v8::Value>* result,
                         CefRefPtr<CefV8Exception>* exception) {
   v8::Local<v8::Context> context = GetV8(isolate_);
@@ -137,7 +137,7 @@ bool V8ContextImpl::Run(const std::u16string& code, const std::u16string& url,
   {
     v8::TryCatch try_catch(isolate_);
     v8::Local<v8::Script> script;
-    ok = v8::Script::Compile(context, ToV8String(isolate_, code), &origin)
+    ok = v8::Script::Compile(context, code, &origin)
              .ToLocal(&script) &&
          script->Run(context).ToLocal(result);
     if (!ok && exception && try_catch.HasCaught()) {
@@ -163,8 +163,15 @@ bool V8ContextImpl::Eval(const CefString& code,
   CefRefPtr<V8ContextImpl> self(this);
   v8::HandleScope scope(isolate_);
   v8::Local<v8::Value> result;
-  if (!Run(code.ToString16(), script_url.ToString16(), start_line, &result,
-           &exception))
+  // Straight from the caller's text, without a copy of our own: a prompt
+  // script can be hundreds of megabytes.
+  v8::Local<v8::String> source;
+  if (code.length() > static_cast<size_t>(v8::String::kMaxLength) ||
+      !v8::String::NewFromTwoByte(
+           isolate_, reinterpret_cast<const uint16_t*>(code.c_str()),
+           v8::NewStringType::kNormal, static_cast<int>(code.length()))
+           .ToLocal(&source) ||
+      !Run(source, script_url.ToString16(), start_line, &result, &exception))
     return false;
   retval = V8ValueImpl::Wrap(isolate_, result, this);
   return true;

@@ -40,7 +40,7 @@ class V8ContextImpl : public AbsentV8Context {
   // its first line; false with |exception| filled in when it threw or did
   // not compile. Microtasks queued meanwhile run at its end unless a scope
   // is still open.
-  bool Run(const std::u16string& code, const std::u16string& url,
+  bool Run(v8::Local<v8::String> code, const std::u16string& url,
            int start_line, v8::Local<v8::Value>* result,
            CefRefPtr<CefV8Exception>* exception);
 

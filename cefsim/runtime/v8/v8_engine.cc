@@ -31,7 +31,7 @@ class V8Engine : public ScriptEngine {
     v8::HandleScope scope(isolate_);
     v8::Local<v8::Value> result;
     CefRefPtr<CefV8Exception> exception;
-    if (impl->Run(script, url, 1, &result, &exception))
+    if (impl->Run(ToV8String(isolate_, script), url, 1, &result, &exception))
       return std::nullopt;
     return exception ? exception->GetMessage().ToString16()
                      : std::u16string(u"Uncaught exception");

@@ -1,0 +1,54 @@
+// The runtime's string conversions against ICU's: UTF-16 to UTF-8 on any
+// units (lone surrogates become U+FFFD, reported by the result), and UTF-8
+// to UTF-16 on any bytes that ICU calls well-formed; ill-formed UTF-8 must
+// at least be reported.
+#include <unicode/ustring.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "include/internal/cef_string_types.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The input as UTF-16 units.
+  std::u16string units(size / 2, u'\0');
+  std::memcpy(units.data(), data, units.size() * 2);
+  cef_string_utf8_t utf8 = {nullptr, 0, nullptr};
+  const int clean8 =
+      cef_string_utf16_to_utf8(units.data(), units.size(), &utf8);
+  std::string expected(3 * units.size() + 1, '\0');
+  int32_t length = 0, substitutions = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(expected.data(), static_cast<int32_t>(expected.size()),
+                     &length, reinterpret_cast<const UChar*>(units.data()),
+                     static_cast<int32_t>(units.size()), 0xFFFD, &substitutions,
+                     &status);
+  if (U_FAILURE(status) || utf8.length != static_cast<size_t>(length) ||
+      std::memcmp(utf8.str, expected.data(), utf8.length) != 0 ||
+      utf8.str[utf8.length] != '\0' || clean8 != (substitutions == 0))
+    std::abort();
+  cef_string_utf8_clear(&utf8);
+
+  // The input as UTF-8 bytes.
+  const char* bytes = reinterpret_cast<const char*>(data);
+  cef_string_utf16_t utf16 = {nullptr, 0, nullptr};
+  const int clean16 = cef_string_utf8_to_utf16(bytes, size, &utf16);
+  std::u16string wide(size + 1, u'\0');
+  status = U_ZERO_ERROR;
+  u_strFromUTF8(reinterpret_cast<UChar*>(wide.data()),
+                static_cast<int32_t>(wide.size()), &length, bytes,
+                static_cast<int32_t>(size), &status);
+  if (U_SUCCESS(status)) {
+    if (!clean16 || utf16.length != static_cast<size_t>(length) ||
+        std::memcmp(utf16.str, wide.data(), 2 * utf16.length) != 0 ||
+        utf16.str[utf16.length] != 0)
+      std::abort();
+  } else if (clean16) {
+    std::abort();
+  }
+  cef_string_utf16_clear(&utf16);
+  return 0;
+}
