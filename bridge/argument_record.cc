@@ -1,7 +1,6 @@
 #include "bridge/argument_record.h"
 
 #include "bridge/exact_int.h"
-#include "bridge/utf16_to_utf8.h"
 
 namespace {
 
@@ -139,10 +138,10 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
       // The UTF-16 copy goes as soon as the UTF-8 text exists.
       {
         const CefString text = script_value.GetStringValue();
-        // Too long a text is refused before its UTF-8 copy is made.
-        if (!HasRoom(size_, kStringHeadSize +
-                                Utf8Length(text.c_str(), text.length()),
-                     max_size))
+        // Every UTF-16 unit is at least one UTF-8 byte: a text that cannot
+        // fit is refused before its UTF-8 copy is made (the exact size is
+        // checked below).
+        if (!HasRoom(size_, kStringHeadSize + text.length(), max_size))
           return false;
         cef_string_utf16_to_utf8(text.c_str(), text.length(), &value.text);
       }

@@ -47,8 +47,8 @@ class ArgumentRecordSource {
   ~ArgumentRecordSource();
 
   // Reads |arguments| (once). False when their record would pass
-  // |max_size| (at most kMaxArgumentRecordSize); a string's UTF-8 length is
-  // counted, and checked, before its text is converted.
+  // |max_size| (at most kMaxArgumentRecordSize); a string too long for it by
+  // its UTF-16 length alone is refused before its text is converted.
   bool Read(const CefV8ValueList& arguments,
             size_t max_size = kMaxArgumentRecordSize);
 

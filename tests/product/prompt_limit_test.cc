@@ -36,7 +36,7 @@ TEST(PromptLimitTest, ScriptFitsUpToV8sLongestString) {
 }
 
 // A record is read against a limit: a string that would pass it is refused
-// on its UTF-8 length, whatever its text (lone surrogates count as U+FFFD).
+// on its UTF-8 size, whatever its text (lone surrogates count as U+FFFD).
 TEST(PromptLimitTest, RecordReadStopsAtTheLimit) {
   typedef FakeV8Value V;
   const struct {
