@@ -24,8 +24,8 @@ class ScriptHost {
   virtual std::optional<std::u16string> RunPrompt(
       BrowserImpl* browser,
       FrameImpl* frame,
-      const std::u16string& message,
-      const std::u16string& default_text) = 0;
+      std::u16string message,
+      std::u16string default_text) = 0;
 };
 
 class ScriptEngine {

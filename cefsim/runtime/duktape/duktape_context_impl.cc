@@ -240,7 +240,7 @@ duk_ret_t DuktapeContextImpl::RunPrompt(duk_context* ctx) {
   {
     ActivationScope scope(self, false, ctx);
     answer = self->host_->RunPrompt(self->browser_.get(), self->frame_.get(),
-                                    text[0], text[1]);
+                                    std::move(text[0]), std::move(text[1]));
   }
   if (answer)
     PushText(ctx, *answer);

@@ -196,7 +196,8 @@ void V8ContextImpl::Prompt(const v8::FunctionCallbackInfo<v8::Value>& info) {
   }
   CefRefPtr<V8ContextImpl> keep(self);
   std::optional<std::u16string> answer = self->host_->RunPrompt(
-      self->browser_.get(), self->frame_.get(), text[0], text[1]);
+      self->browser_.get(), self->frame_.get(), std::move(text[0]),
+      std::move(text[1]));
   if (answer)
     info.GetReturnValue().Set(ToV8String(isolate, *answer));
 }

@@ -1,5 +1,7 @@
 #include "cefsim/runtime/v8/v8_value_impl.h"
 
+#include <cstdlib>
+
 #include "cefsim/runtime/v8/v8_runtime.h"
 
 namespace cefsim {
@@ -76,8 +78,7 @@ CefRefPtr<V8ValueImpl> V8ValueImpl::Wrap(v8::Isolate* isolate,
       impl->SetNumber(value.As<v8::Number>()->Value());
       break;
     case Kind::kString:
-      impl->SetString(FromV8String(isolate, value.As<v8::String>()));
-      break;
+      break;  // read from the handle when asked for
     default:
       break;
   }
@@ -112,6 +113,33 @@ bool V8ValueImpl::IsValid() {
   // An object seen in a document that has gone can no longer be used.
   return !context_ || context_->IsValid() ||
          (kind() != Kind::kObject && kind() != Kind::kDate);
+}
+
+CefString V8ValueImpl::GetStringValue() {
+  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+  if (kind() != Kind::kString || handle_.IsEmpty() || !isolate)
+    return ScriptValue::GetStringValue();
+  v8::HandleScope scope(isolate);
+  const v8::Local<v8::String> text = handle_.Get(isolate).As<v8::String>();
+  const size_t length = static_cast<size_t>(text->Length());
+  if (length == 0)
+    return CefString();
+  // The caller's string owns the buffer that V8 writes into.
+  auto* units = static_cast<char16_t*>(std::malloc(length * sizeof(char16_t)));
+  cef_string_userfree_t owned = cef_string_userfree_alloc();
+  if (!units || !owned) {
+    std::free(units);
+    cef_string_userfree_free(owned);
+    return CefString();
+  }
+  text->Write(isolate, reinterpret_cast<uint16_t*>(units), 0,
+              static_cast<int>(length), v8::String::NO_NULL_TERMINATION);
+  owned->str = units;
+  owned->length = length;
+  owned->dtor = [](char16_t* str) { std::free(str); };
+  CefString result;
+  result.AttachToUserFree(owned);
+  return result;
 }
 
 bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {

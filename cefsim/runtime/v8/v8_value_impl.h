@@ -23,6 +23,9 @@ class V8ValueImpl : public ScriptValue {
 
   bool IsValid() override;
   bool IsSame(CefRefPtr<CefV8Value> that) override;
+  // A wrapped string's text is read from V8 when asked for (V8's strings do
+  // not change), straight into the string handed out: no copy is kept.
+  CefString GetStringValue() override;
 
   bool HasValue(const CefString& key) override;
   bool DeleteValue(const CefString& key) override;
