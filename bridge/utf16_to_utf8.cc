@@ -1,6 +1,11 @@
 #include "bridge/utf16_to_utf8.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -41,6 +46,48 @@ char32_t NextCodePoint(const char16_t* text, size_t length, size_t* i) {
 size_t Utf8Length(const char16_t* text, size_t length) {
   size_t bytes = 0;
   size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  // Eight units at a time: each is 1 byte, plus 1 from U+0080 and 1 more
+  // from U+0800 (a lone surrogate is U+FFFD's 3); a high surrogate followed
+  // by a low one is 4 bytes for the two, not 3 + 3. Unsigned comparisons as
+  // signed ones of values moved by 0x8000.
+  const __m128i bias = _mm_set1_epi16(-0x8000);
+  const __m128i below_80 = _mm_set1_epi16(0x7F - 0x8000);
+  const __m128i below_800 = _mm_set1_epi16(0x7FF - 0x8000);
+  const __m128i span = _mm_set1_epi16(0x400 - 0x8000);
+  const __m128i high_start = _mm_set1_epi16(static_cast<short>(0xD800));
+  const __m128i low_start = _mm_set1_epi16(static_cast<short>(0xDC00));
+  while (i + 9 <= length) {
+    // Lane counts grow by at most 4 a round; 4096 rounds stay in 16 bits.
+    __m128i extra = _mm_setzero_si128();
+    __m128i pairs = _mm_setzero_si128();
+    for (int round = 0; round < 4096 && i + 9 <= length; ++round, i += 8) {
+      const __m128i units =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i next =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
+      const __m128i moved = _mm_xor_si128(units, bias);
+      // Each true comparison is -1.
+      extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(moved, below_80));
+      extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(moved, below_800));
+      const __m128i is_high = _mm_cmplt_epi16(
+          _mm_xor_si128(_mm_sub_epi16(units, high_start), bias), span);
+      const __m128i is_low = _mm_cmplt_epi16(
+          _mm_xor_si128(_mm_sub_epi16(next, low_start), bias), span);
+      pairs = _mm_sub_epi16(pairs, _mm_and_si128(is_high, is_low));
+    }
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), extra);
+    alignas(16) uint16_t pair_lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pair_lanes), pairs);
+    for (int k = 0; k < 8; ++k)
+      bytes += lanes[k] - 2 * size_t{pair_lanes[k]};
+  }
+  // One byte for each unit seen so far. A pair whose low half starts the
+  // rest was counted above, from its high half's next unit; the low half
+  // counts its own 3 below, as every unit of the rest does.
+  bytes += i;
+#endif
   while (i < length) {
     if (i + kRun <= length && RunIsAscii(text + i)) {
       bytes += kRun;

@@ -40,4 +40,33 @@ TEST(Utf16ToUtf8Test, SameBytesAsCefsConversion) {
   }
 }
 
+// Longer texts of every kind of unit in random order, so that every run
+// length and position of a surrogate is met.
+TEST(Utf16ToUtf8Test, RandomTextsMatchCefsConversion) {
+  const char16_t pieces[] = {u'a', u'\x7f', u'\x80', u'\xe9', u'\x7ff',
+                             u'\x800', u'\xffff', u'\xD800', u'\xDBFF',
+                             u'\xDC00', u'\xDFFF', u'\0'};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string text;
+    // Now and then past the converter's 32768-unit blocks.
+    const size_t length = round % 500 == 0 ? 70000 + round : round % 97;
+    for (size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245 + 12345;
+      // Mostly ASCII, as page text is.
+      const uint32_t pick = (seed >> 16) % 24;
+      text.push_back(pick < 12 ? u'x' : pieces[pick - 12]);
+    }
+    cef_string_utf8_t cef = {nullptr, 0, nullptr};
+    cef_string_utf16_to_utf8(text.data(), text.size(), &cef);
+    const std::string expected(cef.str ? cef.str : "", cef.length);
+    cef_string_utf8_clear(&cef);
+    ASSERT_EQ(Utf8Length(text.data(), text.size()), expected.size()) << round;
+    std::string written(expected.size(), '\0');
+    WriteUtf8(text.data(), text.size(),
+              reinterpret_cast<uint8_t*>(written.data()));
+    ASSERT_EQ(written, expected) << round;
+  }
+}
+
 }  // namespace
