@@ -10,7 +10,7 @@ deps="${PELK_DEPS:-$root/.deps}"
 
 need_linux=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             nlohmann-json3-dev libssl-dev libuv1 libicu72 libicu-dev libc-ares2 libnghttp2-14
-            libbrotli1 zlib1g)
+            libbrotli1 zlib1g clang libclang-rt-14-dev)
 need_windows=(cmake make binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 duktape-dev googletest)
 
 missing=()
