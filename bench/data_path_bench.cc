@@ -170,9 +170,8 @@ void PromptScriptFigures(const bench::Options& options) {
           bench::Keep(script.data());
         },
         copy);
-    // CEF's parts: the UTF-16 copy of the string that GetStringValue hands
-    // out, and the script's CefString, which CEF makes without a copy
-    // (copy=false) but the stand-in's string type makes with one.
+    // CEF's part: the UTF-16 copy of the string that GetStringValue hands
+    // out (CEF copies there too).
     const bench::Pair value = bench::TimePair(
         options,
         [&] {
@@ -180,21 +179,12 @@ void PromptScriptFigures(const bench::Options& options) {
           bench::Keep(text.c_str());
         },
         copy);
-    const bench::Pair wrap = bench::TimePair(
-        options,
-        [&] {
-          const CefString text(probe.data(), probe.length(), /*copy=*/false);
-          bench::Keep(text.c_str());
-        },
-        copy);
-    const double own = t.ours - value.ours - wrap.ours;
+    const double own = t.ours - value.ours;
     std::printf(
         "  1 Mi-unit %-5s string: script %7.1f us, memcpy of %.2f MiB %6.1f "
-        "us, ratio %5.2f; less GetStringValue (%5.1f us) and the stand-in's "
-        "CefString copy (%5.1f us): %5.2f\n",
+        "us, ratio %5.2f; less GetStringValue (%5.1f us): %5.2f\n",
         kind, t.ours * 1e6, base64_size / 1048576.0, t.reference * 1e6,
-        t.ours / t.reference, value.ours * 1e6, wrap.ours * 1e6,
-        own / t.reference);
+        t.ours / t.reference, value.ours * 1e6, own / t.reference);
   }
 }
 
@@ -215,14 +205,12 @@ long StatusKib(const char* field) {
 
 // The peak while the product builds a script: what the record, the Base64
 // text and the script buffer take at their worst, with CEF's copy of the
-// string (GetStringValue) and the stand-in's copy of the script's CefString
-// (CEF's refers to the buffer instead). The engine's and the channel's
-// copies are in sync_call_memory's figure.
+// string (GetStringValue). The engine's and the channel's copies are in
+// sync_call_memory's figure.
 void PromptScriptMemoryFigures() {
   std::printf(
       "Peak extra memory of building the prompt script against the "
-      "string's UTF-8 size (the product's part of the goal <= 8, the "
-      "stand-in's copy of the script included)\n");
+      "string's UTF-8 size (the product's part of the goal <= 8)\n");
   for (size_t mib : {16, 64}) {
     const CefV8ValueList arguments = {
         FakeV8Value::String(std::u16string(mib << 20, u'x'))};

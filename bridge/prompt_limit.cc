@@ -1,11 +1,5 @@
 #include "bridge/prompt_limit.h"
 
-bool PromptScriptFits(uint64_t record_size, size_t fixed_length) {
-  const uint64_t encoded = (record_size + 2) / 3 * 4;
-  return fixed_length <= kMaxScriptLength &&
-         encoded <= kMaxScriptLength - fixed_length;
-}
-
 size_t MaxPromptRecordSize(size_t fixed_length) {
   if (fixed_length > kMaxScriptLength)
     return 0;

@@ -13,11 +13,8 @@
 constexpr uint64_t kMaxScriptLength =
     sizeof(void*) == 8 ? (uint64_t{1} << 29) - 24 : (uint64_t{1} << 28) - 16;
 
-// True when |fixed_length| characters around the Base64 text of a
-// |record_size|-byte record fit in one V8 string.
-bool PromptScriptFits(uint64_t record_size, size_t fixed_length);
-
-// The largest record for which that holds.
+// The largest record whose Base64 text, with |fixed_length| characters
+// around it, still fits in one V8 string.
 size_t MaxPromptRecordSize(size_t fixed_length);
 
 #endif  // PELK_BRIDGE_PROMPT_LIMIT_H_

@@ -64,7 +64,5 @@ bool PromptScript::Build(const CefV8ValueList& arguments) {
   if (!units_)
     return false;
   text_.emplace(units_.get(), length, /*copy=*/false);
-  if (text_->c_str() != units_.get())
-    units_.reset();
   return true;
 }

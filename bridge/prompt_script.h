@@ -29,8 +29,7 @@ class PromptScript {
 
  private:
   std::unique_ptr<char16_t[]> units_;
-  // Refers to |units_| without copying them; a string type that copies
-  // anyway leaves |units_| released.
+  // Refers to |units_| without copying them.
   std::optional<CefString> text_;
 };
 

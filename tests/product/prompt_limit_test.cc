@@ -10,28 +10,28 @@
 
 namespace {
 
-TEST(PromptLimitTest, ScriptFitsUpToV8sLongestString) {
-  // 38 characters around the Base64 text, as in the prompt script.
-  constexpr size_t kFixed = 38;
+// The largest record is the one whose script still fits: one byte more
+// would make it longer than V8's longest string.
+TEST(PromptLimitTest, LargestRecordWhoseScriptFits) {
   ASSERT_EQ(kMaxScriptLength, (uint64_t{1} << 29) - 24);
-  // 402653136 bytes give 536870848 Base64 characters: 536870886 in all.
+  auto script_length = [](uint64_t record, size_t fixed) {
+    return fixed + (record + 2) / 3 * 4;
+  };
+  // 38 characters around the Base64 text, as in the prompt script.
   const struct {
-    uint64_t record_size;
     size_t fixed;
-    bool fits;
+    size_t largest;
   } cases[] = {
-      {8, kFixed, true},
-      {402653136, kFixed, true},
-      {402653137, kFixed, false},
-      {402653136, kFixed + 3, false},
-      {uint64_t{1} << 40, kFixed, false},
-      {8, kMaxScriptLength + 1, false},
+      {38, 402653136},  // 536870848 Base64 characters: 536870886 in all
+      {41, 402653133},
+      {0, 402653166},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.record_size);
-    EXPECT_EQ(PromptScriptFits(c.record_size, c.fixed), c.fits);
+    SCOPED_TRACE(c.fixed);
+    EXPECT_EQ(MaxPromptRecordSize(c.fixed), c.largest);
+    EXPECT_LE(script_length(c.largest, c.fixed), kMaxScriptLength);
+    EXPECT_GT(script_length(c.largest + 1, c.fixed), kMaxScriptLength);
   }
-  EXPECT_EQ(MaxPromptRecordSize(kFixed), 402653136u);
   EXPECT_EQ(MaxPromptRecordSize(kMaxScriptLength + 1), 0u);
 }
 
