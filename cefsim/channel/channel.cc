@@ -1,5 +1,8 @@
 #include "cefsim/channel/channel.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace cefsim {
 
 Channel::Channel(Handle read, Handle write) : read_(read), write_(write) {}
@@ -7,12 +10,55 @@ Channel::Channel(Handle read, Handle write) : read_(read), write_(write) {}
 Channel::~Channel() { CloseHandles(); }
 
 bool Channel::Send(const WireWriter& message) {
-  const std::vector<uint8_t>& body = message.body();
-  const uint32_t size = static_cast<uint32_t>(body.size());
+  const size_t size = message.size();
+  // Small pieces are gathered into one write; large ones go out from where
+  // they are, and a WireText is read into the buffer a piece at a time.
+  constexpr size_t kBufferBytes = 64 << 10;
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBufferBytes]);
+  size_t used = 0;
+  auto flush = [&] {
+    const bool ok = used == 0 || WriteAll(buffer.get(), used);
+    used = 0;
+    return ok;
+  };
+  auto bytes = [&](const uint8_t* data, size_t count) {
+    if (count > kBufferBytes - used) {
+      if (!flush())
+        return false;
+      if (count >= kBufferBytes / 2)
+        return WriteAll(data, count);
+    }
+    std::memcpy(buffer.get() + used, data, count);
+    used += count;
+    return true;
+  };
+  std::unique_ptr<char16_t[]> units;
+  auto text = [&](const WireText& source, size_t length) {
+    constexpr size_t kUnits = kBufferBytes / sizeof(char16_t);
+    if (!units)
+      units.reset(new char16_t[kUnits]);
+    if (!flush())
+      return false;
+    for (size_t from = 0; from < length;) {
+      const size_t count = std::min(length - from, kUnits);
+      source.Read(from, count, units.get());
+      if (!WriteAll(units.get(), count * sizeof(char16_t)))
+        return false;
+      from += count;
+    }
+    return true;
+  };
+  const uint32_t length =
+      static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
   const uint8_t header[4] = {
-      static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
-      static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
-  return WriteAll(header, sizeof header) && WriteAll(body.data(), body.size());
+      static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+      static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+  if (!bytes(header, sizeof header))
+    return false;
+  // The peer refuses an oversized frame by its length, as any malformed one.
+  if (size > kMaxFrameBytes)
+    return flush();
+  return message.Visit(bytes, text) && flush();
 }
 
 bool Channel::Receive(std::vector<uint8_t>* body) {

@@ -8,6 +8,17 @@ namespace {
 template <class>
 inline constexpr bool kAlwaysFalse = false;
 
+// The prompt's layout, for texts held as strings or read as WireTexts.
+template <class Text>
+WireWriter PromptFrame(int32_t browser,
+                       const std::u16string& frame,
+                       const Text& message,
+                       const Text& default_text) {
+  WireWriter w(MessageKind::kPrompt);
+  w.I32(browser).String(frame).String(message).String(default_text);
+  return w;
+}
+
 }  // namespace
 
 WireWriter Encode(const HostToChildMessage& message) {
@@ -59,10 +70,7 @@ WireWriter Encode(const ChildToHostMessage& message) {
           w.I32(m.browser).String(m.frame).String(m.name).Values(m.args);
           return w;
         } else if constexpr (std::is_same_v<T, PromptMsg>) {
-          WireWriter w(MessageKind::kPrompt);
-          w.I32(m.browser).String(m.frame).String(m.message);
-          w.String(m.default_text);
-          return w;
+          return PromptFrame(m.browser, m.frame, m.message, m.default_text);
         } else if constexpr (std::is_same_v<T, HandledMsg>) {
           WireWriter w(MessageKind::kHandled);
           w.I32(m.browser).String(m.frame).String(m.name);
@@ -214,6 +222,13 @@ std::optional<ChildToHostMessage> DecodeChildToHost(
     default:
       return std::nullopt;
   }
+}
+
+WireWriter EncodePrompt(int32_t browser,
+                        const std::u16string& frame,
+                        const WireText& message,
+                        const WireText& default_text) {
+  return PromptFrame(browser, frame, message, default_text);
 }
 
 }  // namespace cefsim

@@ -88,6 +88,12 @@ using ChildToHostMessage = std::variant<StartedMsg, FrameMessageMsg, PromptMsg,
 
 WireWriter Encode(const HostToChildMessage& message);
 WireWriter Encode(const ChildToHostMessage& message);
+// A PromptMsg's frame that reads its texts while it is written, so that a
+// large prompt is not copied into a message first.
+WireWriter EncodePrompt(int32_t browser,
+                        const std::u16string& frame,
+                        const WireText& message,
+                        const WireText& default_text);
 
 // Nullopt for a malformed body: unknown kind, a field cut short, bytes left
 // over, or a message meant for the other direction.

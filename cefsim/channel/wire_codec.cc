@@ -1,17 +1,21 @@
 #include "cefsim/channel/wire_codec.h"
 
+#include <bit>
 #include <cstring>
 
 namespace cefsim {
 
+// UTF-16 units are referred to, and read, as the wire's little-endian bytes.
+static_assert(std::endian::native == std::endian::little);
+
 WireWriter& WireWriter::U8(uint8_t v) {
-  body_.push_back(v);
+  held_.push_back(v);
   return *this;
 }
 
 WireWriter& WireWriter::U32(uint32_t v) {
   for (int i = 0; i < 4; ++i)
-    body_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    held_.push_back(static_cast<uint8_t>(v >> (8 * i)));
   return *this;
 }
 
@@ -19,18 +23,48 @@ WireWriter& WireWriter::F64(double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   for (int i = 0; i < 8; ++i)
-    body_.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    held_.push_back(static_cast<uint8_t>(bits >> (8 * i)));
   return *this;
 }
 
 WireWriter& WireWriter::String(const std::u16string& s) {
   U32(static_cast<uint32_t>(s.size()));
-  body_.reserve(body_.size() + 2 * s.size());
-  for (char16_t unit : s) {
-    body_.push_back(static_cast<uint8_t>(unit & 0xff));
-    body_.push_back(static_cast<uint8_t>(unit >> 8));
+  if (s.size() >= kReferencedUnits) {
+    references_.push_back({held_.size(), s.data(), nullptr, s.size()});
+    referred_bytes_ += s.size() * sizeof(char16_t);
+    return *this;
   }
+  const size_t at = held_.size();
+  held_.resize(at + s.size() * sizeof(char16_t));
+  std::memcpy(held_.data() + at, s.data(), s.size() * sizeof(char16_t));
   return *this;
+}
+
+WireWriter& WireWriter::String(const WireText& text) {
+  const size_t length = text.length();
+  U32(static_cast<uint32_t>(length));
+  references_.push_back({held_.size(), nullptr, &text, length});
+  referred_bytes_ += length * sizeof(char16_t);
+  return *this;
+}
+
+std::vector<uint8_t> WireWriter::Flatten() const {
+  std::vector<uint8_t> body;
+  body.reserve(size());
+  Visit(
+      [&body](const uint8_t* data, size_t size) {
+        body.insert(body.end(), data, data + size);
+        return true;
+      },
+      [&body](const WireText& source, size_t length) {
+        const size_t at = body.size();
+        body.resize(at + length * sizeof(char16_t));
+        std::u16string units(length, u'\0');
+        source.Read(0, length, units.data());
+        std::memcpy(body.data() + at, units.data(), length * sizeof(char16_t));
+        return true;
+      });
+  return body;
 }
 
 WireWriter& WireWriter::StringList(const std::vector<std::u16string>& list) {
@@ -109,8 +143,7 @@ std::u16string WireReader::String() {
     return {};
   }
   std::u16string s(count, u'\0');
-  for (uint32_t i = 0; i < count; ++i)
-    s[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+  std::memcpy(s.data(), p, size_t{count} * 2);
   return s;
 }
 

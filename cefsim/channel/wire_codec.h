@@ -17,24 +17,97 @@ using WireValue = std::variant<std::monostate, bool, int32_t, double,
                                std::u16string>;
 using WireValueList = std::vector<WireValue>;
 
-// Appends fields to a frame body.
+// UTF-16 text that a frame refers to instead of holding: read in pieces
+// while the frame is written, so that a large text (a prompt of hundreds of
+// megabytes) never has a second copy on its way out.
+class WireText {
+ public:
+  // In UTF-16 units.
+  virtual size_t length() const = 0;
+  // Copies the units [from, from + count) to |out|.
+  virtual void Read(size_t from, size_t count, char16_t* out) const = 0;
+
+ protected:
+  ~WireText() = default;
+};
+
+// A WireText over a string that outlives it.
+class StringWireText final : public WireText {
+ public:
+  explicit StringWireText(const std::u16string& text) : text_(text) {}
+  size_t length() const override { return text_.size(); }
+  void Read(size_t from, size_t count, char16_t* out) const override {
+    text_.copy(out, count, from);
+  }
+
+ private:
+  const std::u16string& text_;
+};
+
+// Appends fields to a frame body. Strings from kReferencedUnits units on
+// are not copied but referred to, as is every WireText: they must outlive
+// the writer.
 class WireWriter {
  public:
+  static constexpr size_t kReferencedUnits = 4096;
+
   explicit WireWriter(MessageKind kind) { U8(static_cast<uint8_t>(kind)); }
+  WireWriter(WireWriter&&) = default;
+  WireWriter& operator=(WireWriter&&) = default;
 
   WireWriter& U8(uint8_t v);
   WireWriter& U32(uint32_t v);
   WireWriter& I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
   WireWriter& F64(double v);
   WireWriter& String(const std::u16string& s);
+  WireWriter& String(const WireText& text);
   WireWriter& StringList(const std::vector<std::u16string>& list);
   WireWriter& Values(const WireValueList& values);
 
-  const std::vector<uint8_t>& body() const { return body_; }
+  // The body's size in bytes.
+  size_t size() const { return held_.size() + referred_bytes_; }
+
+  // Hands the body over in order: |bytes(data, size)| for what is held or
+  // referred to as it is, |text(source, length)| for a WireText, whose
+  // units go out little-endian. Stops at the first false.
+  template <class Bytes, class Text>
+  bool Visit(Bytes&& bytes, Text&& text) const;
+
+  // The whole body in one piece.
+  std::vector<uint8_t> Flatten() const;
 
  private:
-  std::vector<uint8_t> body_;
+  // Goes into the body after the first |at| bytes held; exactly one of
+  // |units| and |source| is set.
+  struct Reference {
+    size_t at;
+    const char16_t* units;
+    const WireText* source;
+    size_t length;
+  };
+
+  std::vector<uint8_t> held_;
+  std::vector<Reference> references_;
+  size_t referred_bytes_ = 0;
 };
+
+template <class Bytes, class Text>
+bool WireWriter::Visit(Bytes&& bytes, Text&& text) const {
+  size_t done = 0;
+  for (const Reference& r : references_) {
+    if (r.at > done && !bytes(held_.data() + done, r.at - done))
+      return false;
+    done = r.at;
+    const bool ok =
+        r.units ? bytes(reinterpret_cast<const uint8_t*>(r.units),
+                        r.length * sizeof(char16_t))
+                : text(*r.source, r.length);
+    if (!ok)
+      return false;
+  }
+  return done == held_.size() ||
+         bytes(held_.data() + done, held_.size() - done);
+}
 
 // Reads fields from a frame body. Every read past the end, or of a bad
 // value kind, marks the reader failed and yields a zero value; check ok()

@@ -41,7 +41,11 @@ std::optional<PromptReplyMsg> MessagePump::WaitForPromptReply() {
 
 void MessagePump::Send(const ChildToHostMessage& message) {
   // A failed send means the host is gone; the next read reports it.
-  channel_->Send(Encode(message));
+  Send(Encode(message));
+}
+
+void MessagePump::Send(const WireWriter& frame) {
+  channel_->Send(frame);
 }
 
 void MessagePump::DelayBeforeChannelExit() {

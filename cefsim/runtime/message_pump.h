@@ -26,6 +26,7 @@ class MessagePump {
   // channel failed.
   std::optional<PromptReplyMsg> WaitForPromptReply();
   void Send(const ChildToHostMessage& message);
+  void Send(const WireWriter& frame);
 
   // Ends a sub-process whose channel failed: a short delay first, so that a
   // watch on the parent process, which fires at the same moment when the

@@ -120,13 +120,13 @@ void Renderer::Handle(const ProcessMessageMsg& m) {
 std::optional<std::u16string> Renderer::RunPrompt(
     BrowserImpl* browser,
     FrameImpl* frame,
-    std::u16string message,
-    std::u16string default_text) {
-  // The text is moved, not copied, on its way into the channel's frame: a
-  // synchronous call's prompt can be hundreds of megabytes.
-  pump_->Send(PromptMsg{browser ? browser->GetIdentifier() : 0,
-                        frame ? frame->name() : std::u16string(),
-                        std::move(message), std::move(default_text)});
+    const WireText& message,
+    const WireText& default_text) {
+  // Read straight into the channel: a synchronous call's prompt can be
+  // hundreds of megabytes.
+  pump_->Send(EncodePrompt(browser ? browser->GetIdentifier() : 0,
+                           frame ? frame->name() : std::u16string(),
+                           message, default_text));
   std::optional<PromptReplyMsg> reply = pump_->WaitForPromptReply();
   if (!reply) {
     // Deep inside script with the host gone: there is no way back out that

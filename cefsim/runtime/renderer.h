@@ -28,8 +28,8 @@ class Renderer : public ScriptHost, public MessageSink, public PageHost {
   std::optional<std::u16string> RunPrompt(
       BrowserImpl* browser,
       FrameImpl* frame,
-      std::u16string message,
-      std::u16string default_text) override;
+      const WireText& message,
+      const WireText& default_text) override;
   // MessageSink:
   void SendToHost(const ChildToHostMessage& message) override;
   // PageHost:

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "cefsim/channel/wire_codec.h"
 #include "include/cef_v8.h"
 
 namespace cefsim {
@@ -21,11 +22,12 @@ class ScriptHost {
   virtual ~ScriptHost() = default;
   // prompt(message, default) called by a document of |frame|. Blocks until
   // the host answers; nullopt when the host cancelled.
+  // The texts are read while the prompt goes out, and not after.
   virtual std::optional<std::u16string> RunPrompt(
       BrowserImpl* browser,
       FrameImpl* frame,
-      std::u16string message,
-      std::u16string default_text) = 0;
+      const WireText& message,
+      const WireText& default_text) = 0;
 };
 
 class ScriptEngine {

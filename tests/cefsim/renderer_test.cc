@@ -196,6 +196,24 @@ TEST_F(RendererTest, PromptAnsweredCancelledAndOverridden) {
   s_.Sync();
 }
 
+// A prompt's texts go out read from the engine's strings in pieces: long
+// ones, one-byte and two-byte, lone surrogates and all, arrive unit for unit.
+TEST_F(RendererTest, LongPromptTextsArriveWhole) {
+  LoadMain(
+      u"var a = 'x'.repeat(200003);"
+      u"var b = ('\\u00e9\\ud800\\u4e00z' + a).repeat(3);"
+      u"prompt(a, b);");
+  const PromptMsg p = s_.Expect<PromptMsg>();
+  const std::u16string a(200003, u'x');
+  std::u16string b;
+  for (int i = 0; i < 3; ++i)
+    b += u"\u00e9\xD800\u4e00z" + a;
+  EXPECT_EQ(p.message, a);
+  EXPECT_EQ(p.default_text, b);
+  s_.Send(PromptReplyMsg{false, u""});
+  s_.Sync();
+}
+
 // Eval opens a microtask scope: promise reactions that the script queued run
 // before Eval returns, so before anything its caller does next. Entering a
 // context opens one too, closed by the outermost Exit.

@@ -35,22 +35,47 @@ std::vector<ChildToHostMessage> ChildMessages() {
 TEST(WireCodecTest, EveryMessageRoundTrips) {
   for (const auto& m : HostMessages()) {
     SCOPED_TRACE(m.index());
-    auto decoded = DecodeHostToChild(Encode(m).body());
+    auto decoded = DecodeHostToChild(Encode(m).Flatten());
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(Encode(*decoded).body(), Encode(m).body());
+    EXPECT_EQ(Encode(*decoded).Flatten(), Encode(m).Flatten());
   }
   for (const auto& m : ChildMessages()) {
     SCOPED_TRACE(m.index());
-    auto decoded = DecodeChildToHost(Encode(m).body());
+    auto decoded = DecodeChildToHost(Encode(m).Flatten());
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(Encode(*decoded).body(), Encode(m).body());
+    EXPECT_EQ(Encode(*decoded).Flatten(), Encode(m).Flatten());
+  }
+}
+
+// Long strings are referred to rather than copied, and a WireText is read
+// while the frame is written; the bytes are the same as for short ones.
+TEST(WireCodecTest, ReferredTextsGiveTheSameBody) {
+  constexpr size_t kAt = WireWriter::kReferencedUnits;
+  for (size_t length : {size_t{0}, size_t{1}, kAt - 1, kAt, kAt + 1,
+                        size_t{100000}}) {
+    SCOPED_TRACE(length);
+    std::u16string message(length, u'\0');
+    for (size_t i = 0; i < length; ++i)
+      message[i] = static_cast<char16_t>(i * 40503u);
+    const std::u16string default_text = message.substr(length / 2);
+    const PromptMsg m{7, u"frame", message, default_text};
+    const std::vector<uint8_t> held = Encode(ChildToHostMessage(m)).Flatten();
+    const StringWireText message_text(message), default_wire(default_text);
+    const WireWriter read = EncodePrompt(7, u"frame", message_text,
+                                         default_wire);
+    EXPECT_EQ(read.size(), held.size());
+    EXPECT_EQ(read.Flatten(), held);
+    auto decoded = DecodeChildToHost(held);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(std::get<PromptMsg>(*decoded).message, message);
+    EXPECT_EQ(std::get<PromptMsg>(*decoded).default_text, default_text);
   }
 }
 
 TEST(WireCodecTest, ValuesKeepEveryBit) {
   const std::u16string text(u"\0\xDFFF\xD83D\xDE00", 4);
   ProcessMessageMsg m{1, u"f", u"n", {text, -0.0, std::nan(""), INT32_MIN}};
-  auto decoded = DecodeHostToChild(Encode(m).body());
+  auto decoded = DecodeHostToChild(Encode(m).Flatten());
   ASSERT_TRUE(decoded);
   const auto& args = std::get<ProcessMessageMsg>(*decoded).args;
   ASSERT_EQ(args.size(), 4u);
@@ -70,9 +95,9 @@ TEST(WireCodecTest, NoTruncatedOrExtendedBodyDecodes) {
     EXPECT_FALSE(decode(body)) << "trailing byte accepted";
   };
   for (const auto& m : HostMessages())
-    check(Encode(m).body(), DecodeHostToChild);
+    check(Encode(m).Flatten(), DecodeHostToChild);
   for (const auto& m : ChildMessages())
-    check(Encode(m).body(), DecodeChildToHost);
+    check(Encode(m).Flatten(), DecodeChildToHost);
 }
 
 TEST(WireCodecTest, GarbageIsRejected) {

@@ -240,7 +240,8 @@ duk_ret_t DuktapeContextImpl::RunPrompt(duk_context* ctx) {
   {
     ActivationScope scope(self, false, ctx);
     answer = self->host_->RunPrompt(self->browser_.get(), self->frame_.get(),
-                                    std::move(text[0]), std::move(text[1]));
+                                    StringWireText(text[0]),
+                                    StringWireText(text[1]));
   }
   if (answer)
     PushText(ctx, *answer);

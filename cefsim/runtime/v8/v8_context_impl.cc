@@ -185,19 +185,20 @@ void V8ContextImpl::Prompt(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (!self->valid_)
     return;
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  std::u16string text[2];
+  v8::Local<v8::String> text[2];
   for (int i = 0; i < 2; ++i) {
-    if (info.Length() <= i || info[i]->IsUndefined())
+    if (info.Length() <= i || info[i]->IsUndefined()) {
+      text[i] = v8::String::Empty(isolate);
       continue;
-    v8::Local<v8::String> s;
-    if (!info[i]->ToString(context).ToLocal(&s))
+    }
+    if (!info[i]->ToString(context).ToLocal(&text[i]))
       return;  // the conversion threw; let it propagate
-    text[i] = FromV8String(isolate, s);
   }
   CefRefPtr<V8ContextImpl> keep(self);
+  // Read from V8's strings as the prompt goes out, without copies of ours.
   std::optional<std::u16string> answer = self->host_->RunPrompt(
-      self->browser_.get(), self->frame_.get(), std::move(text[0]),
-      std::move(text[1]));
+      self->browser_.get(), self->frame_.get(), V8StringText(isolate, text[0]),
+      V8StringText(isolate, text[1]));
   if (answer)
     info.GetReturnValue().Set(ToV8String(isolate, *answer));
 }

@@ -50,4 +50,14 @@ std::u16string FromV8String(v8::Isolate* isolate, v8::Local<v8::String> text) {
   return out;
 }
 
+size_t V8StringText::length() const {
+  return static_cast<size_t>(text_->Length());
+}
+
+void V8StringText::Read(size_t from, size_t count, char16_t* out) const {
+  text_->Write(isolate_, reinterpret_cast<uint16_t*>(out),
+               static_cast<int>(from), static_cast<int>(count),
+               v8::String::NO_NULL_TERMINATION);
+}
+
 }  // namespace cefsim

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "cefsim/channel/wire_codec.h"
 #include "v8.h"
 
 namespace cefsim {
@@ -21,6 +22,19 @@ v8::Local<v8::String> ToV8String(v8::Isolate* isolate,
                                  const std::u16string& text);
 // Every UTF-16 unit kept, unpaired surrogates and U+0000 included.
 std::u16string FromV8String(v8::Isolate* isolate, v8::Local<v8::String> text);
+
+// A V8 string read in pieces, for as long as its handle lives.
+class V8StringText final : public WireText {
+ public:
+  V8StringText(v8::Isolate* isolate, v8::Local<v8::String> text)
+      : isolate_(isolate), text_(text) {}
+  size_t length() const override;
+  void Read(size_t from, size_t count, char16_t* out) const override;
+
+ private:
+  v8::Isolate* isolate_;
+  v8::Local<v8::String> text_;
+};
 
 }  // namespace cefsim
 
