@@ -1,5 +1,6 @@
 #include "bridge/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -197,11 +198,21 @@ std::string Base64Encode(const uint8_t* data, size_t length) {
   std::string text;
   if (encoded_length == 0 || encoded_length > text.max_size())
     return text;
-  // Sized once; filled in place.
-  text.resize(encoded_length);
-  const size_t done = Base64EncodeGroups(data, length, text.data());
-  if (done < length)
-    Base64EncodeLastGroup(data + done, length - done,
-                          text.data() + done / 3 * 4);
+  text.reserve(encoded_length);
+  // Encoded a cache-sized piece at a time and appended, so that each byte of
+  // a large text is written to memory once (a resize would fill it first).
+  constexpr size_t kPieceBytes = 3 << 10;
+  char piece[kPieceBytes / 3 * 4];
+  size_t done = 0;
+  while (length - done >= 3) {
+    const size_t count = Base64EncodeGroups(
+        data + done, std::min(length - done, kPieceBytes), piece);
+    text.append(piece, count / 3 * 4);
+    done += count;
+  }
+  if (done < length) {
+    Base64EncodeLastGroup(data + done, length - done, piece);
+    text.append(piece, 4);
+  }
   return text;
 }

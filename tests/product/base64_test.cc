@@ -40,11 +40,17 @@ TEST(Base64EncodeTest, OverflowingLengthGivesEmptyText) {
   EXPECT_EQ(Base64Encode(&byte, SIZE_MAX), "");
 }
 
-// Every length from 0 to 600, random bytes, checked against the length rule
-// and two independent decoders: OpenSSL's and the host kit's strict one.
+// Every length from 0 to 600 and longer ones that the encoder takes in
+// several pieces, random bytes, checked against the length rule and two
+// independent decoders: OpenSSL's and the host kit's strict one.
 TEST(Base64EncodeTest, RoundTripsThroughAnIndependentDecoder) {
   std::mt19937 random(12345);
-  for (size_t n = 0; n <= 600; ++n) {
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 600; ++n)
+    lengths.push_back(n);
+  for (size_t n : {3071, 3072, 3073, 3074, 6144, 6145, 65537, 1 << 20 | 2})
+    lengths.push_back(n);
+  for (size_t n : lengths) {
     std::vector<uint8_t> input(n);
     for (uint8_t& b : input)
       b = static_cast<uint8_t>(random());
