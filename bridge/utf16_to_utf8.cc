@@ -41,6 +41,44 @@ char32_t NextCodePoint(const char16_t* text, size_t length, size_t* i) {
   return unit;
 }
 
+#if defined(__SSE2__) || defined(_M_X64)
+
+// Whether each lane's unit lies in [start, start + 0x400): unsigned
+// comparisons as signed ones of values moved by 0x8000.
+__m128i InSurrogateRange(__m128i units, short start) {
+  return _mm_cmplt_epi16(
+      _mm_xor_si128(_mm_sub_epi16(units, _mm_set1_epi16(start)),
+                    _mm_set1_epi16(-0x8000)),
+      _mm_set1_epi16(0x400 - 0x8000));
+}
+
+// The low surrogates in [from, to) that follow a high one; |from| >= 1.
+size_t CountPairs(const char16_t* text, size_t from, size_t to) {
+  size_t pairs = 0;
+  size_t q = from;
+  // At most 4096 blocks: the lane counts stay in 16 bits.
+  __m128i counts = _mm_setzero_si128();
+  for (; q + 8 <= to; q += 8) {
+    const __m128i units =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + q));
+    const __m128i before =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + q - 1));
+    counts = _mm_sub_epi16(
+        counts,
+        _mm_and_si128(InSurrogateRange(units, static_cast<short>(0xDC00)),
+                      InSurrogateRange(before, static_cast<short>(0xD800))));
+  }
+  alignas(16) uint16_t lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+  for (int k = 0; k < 8; ++k)
+    pairs += lanes[k];
+  for (; q < to; ++q)
+    pairs += IsLowSurrogate(text[q]) && IsHighSurrogate(text[q - 1]);
+  return pairs;
+}
+
+#endif
+
 }  // namespace
 
 size_t Utf8Length(const char16_t* text, size_t length) {
@@ -48,45 +86,50 @@ size_t Utf8Length(const char16_t* text, size_t length) {
   size_t i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
   // Eight units at a time: each is 1 byte, plus 1 from U+0080 and 1 more
-  // from U+0800 (a lone surrogate is U+FFFD's 3); a high surrogate followed
-  // by a low one is 4 bytes for the two, not 3 + 3. Unsigned comparisons as
-  // signed ones of values moved by 0x8000.
+  // from U+0800, so a lone surrogate is U+FFFD's 3. A low surrogate right
+  // after a high one makes the two 4 bytes, not 3 + 3: such pairs are
+  // counted only in the stretches that hold a surrogate at all, which in
+  // most text is none. Unsigned comparisons as signed ones of values moved
+  // by 0x8000.
   const __m128i bias = _mm_set1_epi16(-0x8000);
   const __m128i below_80 = _mm_set1_epi16(0x7F - 0x8000);
   const __m128i below_800 = _mm_set1_epi16(0x7FF - 0x8000);
-  const __m128i span = _mm_set1_epi16(0x400 - 0x8000);
-  const __m128i high_start = _mm_set1_epi16(static_cast<short>(0xD800));
-  const __m128i low_start = _mm_set1_epi16(static_cast<short>(0xDC00));
-  while (i + 9 <= length) {
-    // Lane counts grow by at most 4 a round; 4096 rounds stay in 16 bits.
+  const __m128i surrogate_span = _mm_set1_epi16(0x800 - 0x8000);
+  const __m128i surrogate_start = _mm_set1_epi16(static_cast<short>(0xD800));
+  while (i + 8 <= length) {
+    const size_t start = i;
+    // Lane counts grow by at most 2 a round; 4096 rounds stay in 16 bits.
     __m128i extra = _mm_setzero_si128();
-    __m128i pairs = _mm_setzero_si128();
-    for (int round = 0; round < 4096 && i + 9 <= length; ++round, i += 8) {
+    __m128i surrogates = _mm_setzero_si128();
+    for (int round = 0; round < 4096 && i + 8 <= length; ++round, i += 8) {
       const __m128i units =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      const __m128i next =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
       const __m128i moved = _mm_xor_si128(units, bias);
       // Each true comparison is -1.
       extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(moved, below_80));
       extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(moved, below_800));
-      const __m128i is_high = _mm_cmplt_epi16(
-          _mm_xor_si128(_mm_sub_epi16(units, high_start), bias), span);
-      const __m128i is_low = _mm_cmplt_epi16(
-          _mm_xor_si128(_mm_sub_epi16(next, low_start), bias), span);
-      pairs = _mm_sub_epi16(pairs, _mm_and_si128(is_high, is_low));
+      surrogates = _mm_or_si128(
+          surrogates,
+          _mm_cmplt_epi16(
+              _mm_xor_si128(_mm_sub_epi16(units, surrogate_start), bias),
+              surrogate_span));
     }
     alignas(16) uint16_t lanes[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), extra);
-    alignas(16) uint16_t pair_lanes[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(pair_lanes), pairs);
     for (int k = 0; k < 8; ++k)
-      bytes += lanes[k] - 2 * size_t{pair_lanes[k]};
+      bytes += lanes[k];
+    if (_mm_movemask_epi8(surrogates) != 0)
+      bytes -= 2 * CountPairs(text, start == 0 ? 1 : start, i);
   }
-  // One byte for each unit seen so far. A pair whose low half starts the
-  // rest was counted above, from its high half's next unit; the low half
-  // counts its own 3 below, as every unit of the rest does.
+  // One byte for each unit seen so far. A pair split where the blocks end
+  // has its high half counted as a lone 3 above: its low half adds the 1
+  // that makes the pair's 4.
   bytes += i;
+  if (i > 0 && i < length && IsHighSurrogate(text[i - 1]) &&
+      IsLowSurrogate(text[i])) {
+    bytes += 1;
+    ++i;
+  }
 #endif
   while (i < length) {
     if (i + kRun <= length && RunIsAscii(text + i)) {

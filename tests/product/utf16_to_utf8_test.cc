@@ -69,4 +69,34 @@ TEST(Utf16ToUtf8Test, RandomTextsMatchCefsConversion) {
   }
 }
 
+// A pair, or a half of one, where the counting's vectors, its stretches of
+// them or its end fall: at each of those edges the bytes are CEF's.
+TEST(Utf16ToUtf8Test, SurrogatesAtEveryEdgeMatchCefsConversion) {
+  for (size_t length : {size_t{2}, size_t{9}, size_t{16}, size_t{17},
+                        size_t{32768}, size_t{32769}, size_t{32777}}) {
+    for (size_t at : {size_t{0}, size_t{6}, size_t{7}, size_t{8},
+                      size_t{15}, size_t{32766}, size_t{32767},
+                      size_t{32768}, length - 2, length - 1}) {
+      for (const char16_t* pair : {u"\xD83D\xDE00", u"\xD83Dx", u"x\xDE00",
+                                   u"\xDE00\xD83D"}) {
+        if (at + 2 > length)
+          continue;
+        std::u16string text(length, u'x');
+        text[at] = pair[0];
+        text[at + 1] = pair[1];
+        SCOPED_TRACE(testing::Message() << length << " at " << at);
+        cef_string_utf8_t cef = {nullptr, 0, nullptr};
+        cef_string_utf16_to_utf8(text.data(), text.size(), &cef);
+        const std::string expected(cef.str ? cef.str : "", cef.length);
+        cef_string_utf8_clear(&cef);
+        ASSERT_EQ(Utf8Length(text.data(), text.size()), expected.size());
+        std::string written(expected.size(), '\0');
+        WriteUtf8(text.data(), text.size(),
+                  reinterpret_cast<uint8_t*>(written.data()));
+        ASSERT_EQ(written, expected);
+      }
+    }
+  }
+}
+
 }  // namespace
