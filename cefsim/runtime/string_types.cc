@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <string>
 
+#include "cefsim/runtime/prefault.h"
 #include "include/internal/cef_string_types.h"
 
 namespace {
@@ -40,6 +41,7 @@ int Set(const Char* src, size_t src_len, String* output, int copy) {
       static_cast<Char*>(std::malloc((src_len + 1) * sizeof(Char)));
   if (!buffer)
     return 0;
+  cefsim::PrefaultForWrite(buffer, src_len * sizeof(Char));
   if (src_len)
     std::memcpy(buffer, src, src_len * sizeof(Char));
   buffer[src_len] = 0;

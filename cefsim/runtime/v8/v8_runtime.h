@@ -22,6 +22,14 @@ v8::Local<v8::String> ToV8String(v8::Isolate* isolate,
                                  const std::u16string& text);
 // Every UTF-16 unit kept, unpaired surrogates and U+0000 included.
 std::u16string FromV8String(v8::Isolate* isolate, v8::Local<v8::String> text);
+// Writes the units [from, from + count) of |text| to |out|. A string that V8
+// holds a byte a character is widened here a vector at a time, several times
+// faster than V8's own widening copy.
+void WriteV8Units(v8::Isolate* isolate,
+                  v8::Local<v8::String> text,
+                  size_t from,
+                  size_t count,
+                  char16_t* out);
 
 // A V8 string read in pieces, for as long as its handle lives.
 class V8StringText final : public WireText {

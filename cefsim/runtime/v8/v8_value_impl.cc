@@ -2,10 +2,34 @@
 
 #include <cstdlib>
 
+#include "cefsim/runtime/prefault.h"
 #include "cefsim/runtime/v8/v8_runtime.h"
 
 namespace cefsim {
 namespace {
+
+// |text|'s units in a buffer that the returned string owns. Every path
+// returns the one named string: CefString has no move constructor, so a
+// return that is not elided would copy the whole text.
+CefString OwnedUnits(v8::Isolate* isolate, v8::Local<v8::String> text) {
+  CefString result;
+  const size_t length = static_cast<size_t>(text->Length());
+  auto* units = length == 0 ? nullptr
+                            : static_cast<char16_t*>(
+                                  std::malloc(length * sizeof(char16_t)));
+  cef_string_userfree_t owned = units ? cef_string_userfree_alloc() : nullptr;
+  if (!owned) {
+    std::free(units);
+    return result;
+  }
+  PrefaultForWrite(units, length * sizeof(char16_t));
+  WriteV8Units(isolate, text, 0, length, units);
+  owned->str = units;
+  owned->length = length;
+  owned->dtor = [](char16_t* str) { std::free(str); };
+  result.AttachToUserFree(owned);
+  return result;
+}
 
 // Every CefV8Value of this library is a V8ValueImpl.
 V8ValueImpl* Impl(const CefRefPtr<CefV8Value>& value) {
@@ -120,26 +144,7 @@ CefString V8ValueImpl::GetStringValue() {
   if (kind() != Kind::kString || handle_.IsEmpty() || !isolate)
     return ScriptValue::GetStringValue();
   v8::HandleScope scope(isolate);
-  const v8::Local<v8::String> text = handle_.Get(isolate).As<v8::String>();
-  const size_t length = static_cast<size_t>(text->Length());
-  if (length == 0)
-    return CefString();
-  // The caller's string owns the buffer that V8 writes into.
-  auto* units = static_cast<char16_t*>(std::malloc(length * sizeof(char16_t)));
-  cef_string_userfree_t owned = cef_string_userfree_alloc();
-  if (!units || !owned) {
-    std::free(units);
-    cef_string_userfree_free(owned);
-    return CefString();
-  }
-  text->Write(isolate, reinterpret_cast<uint16_t*>(units), 0,
-              static_cast<int>(length), v8::String::NO_NULL_TERMINATION);
-  owned->str = units;
-  owned->length = length;
-  owned->dtor = [](char16_t* str) { std::free(str); };
-  CefString result;
-  result.AttachToUserFree(owned);
-  return result;
+  return OwnedUnits(isolate, handle_.Get(isolate).As<v8::String>());
 }
 
 bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
