@@ -197,14 +197,16 @@ TEST_F(RendererTest, PromptAnsweredCancelledAndOverridden) {
 }
 
 // A prompt's texts go out read from the engine's strings in pieces: long
-// ones, one-byte and two-byte, lone surrogates and all, arrive unit for unit.
+// ones, Latin-1 and beyond, lone surrogates and all, arrive unit for unit.
 TEST_F(RendererTest, LongPromptTextsArriveWhole) {
   LoadMain(
-      u"var a = 'x'.repeat(200003);"
+      u"var a = 'x\\u00e9\\u00ff'.repeat(66668);"
       u"var b = ('\\u00e9\\ud800\\u4e00z' + a).repeat(3);"
       u"prompt(a, b);");
   const PromptMsg p = s_.Expect<PromptMsg>();
-  const std::u16string a(200003, u'x');
+  std::u16string a;
+  for (int i = 0; i < 66668; ++i)
+    a += u"x\u00e9\u00ff";
   std::u16string b;
   for (int i = 0; i < 3; ++i)
     b += u"\u00e9\xD800\u4e00z" + a;
