@@ -1,7 +1,8 @@
 // Peak extra memory of one executeInPelkSync call in a real renderer:
 // hostsim starts pelk_subprocess with a page that makes a string of N MiB
-// (flat, one byte a character, as a page's text usually is), says "ready",
-// waits, passes the string to executeInPelkSync and says "done". At
+// (flat, one byte a character, as a page's text usually is), waits once,
+// says "ready", waits again, passes the string to executeInPelkSync and
+// says "done". At
 // "ready" this tool resets the renderer's peak resident size
 // (/proc/PID/clear_refs) and notes its resident size; at "done" it reads
 // the peak. The difference is everything that call added at its worst:
@@ -73,8 +74,13 @@ Figure Measure(const std::string& hostsim, const std::string& subprocess,
   std::ofstream(dir + "/page.js")
       << "var s = 'x'.repeat(" << (mib << 20) << ");\n"
       << "/y/.test(s);\n"  // flattens it, as any use would
+      << "function spin(ms) { var t = Date.now(); while (Date.now() - t < ms) {} }\n"
+      // The wait's own code and heap (V8 grows its young generation under
+      // the loop's allocations) are made once before the base is taken,
+      // so that the figure is the call's alone.
+      << "spin(1500);\n"
       << "executeInPelk('ready');\n"
-      << "var t = Date.now(); while (Date.now() - t < 1500) {}\n"
+      << "spin(1500);\n"
       << "executeInPelkSync(s);\n"
       << "executeInPelk('done');\n";
 
@@ -153,7 +159,7 @@ int main(int argc, char** argv) {
       continue;
     }
     const double extra_mib = (f.peak_kib - f.base_kib) / 1024.0;
-    std::printf("  %3ld MiB string: +%.0f MiB at the peak, ratio %.2f\n", mib,
+    std::printf("  %3ld MiB string: +%.1f MiB at the peak, ratio %.3f\n", mib,
                 extra_mib, extra_mib / static_cast<double>(mib));
   }
   return status;
