@@ -9,6 +9,20 @@
 
 namespace {
 
+// Utf8Length and WriteUtf8 give CEF's own conversion of |text|, byte for
+// byte.
+void ExpectCefsBytes(const std::u16string& text) {
+  cef_string_utf8_t cef = {nullptr, 0, nullptr};
+  cef_string_utf16_to_utf8(text.data(), text.size(), &cef);
+  const std::string expected(cef.str ? cef.str : "", cef.length);
+  cef_string_utf8_clear(&cef);
+  ASSERT_EQ(Utf8Length(text.data(), text.size()), expected.size());
+  std::string written(expected.size(), '\0');
+  WriteUtf8(text.data(), text.size(),
+            reinterpret_cast<uint8_t*>(written.data()));
+  ASSERT_EQ(written, expected);
+}
+
 // The product writes the text itself, straight into the ResultBlock: it must
 // come out byte for byte as CEF's own conversion makes it.
 TEST(Utf16ToUtf8Test, SameBytesAsCefsConversion) {
@@ -27,16 +41,7 @@ TEST(Utf16ToUtf8Test, SameBytesAsCefsConversion) {
   };
   for (const std::u16string& text : cases) {
     SCOPED_TRACE(testing::PrintToString(std::vector<int>(text.begin(), text.end())));
-    cef_string_utf8_t cef = {nullptr, 0, nullptr};
-    cef_string_utf16_to_utf8(text.data(), text.size(), &cef);
-    const std::string expected(cef.str ? cef.str : "", cef.length);
-    cef_string_utf8_clear(&cef);
-
-    ASSERT_EQ(Utf8Length(text.data(), text.size()), expected.size());
-    std::string written(expected.size(), '\0');
-    WriteUtf8(text.data(), text.size(),
-              reinterpret_cast<uint8_t*>(written.data()));
-    EXPECT_EQ(written, expected);
+    ExpectCefsBytes(text);
   }
 }
 
@@ -57,15 +62,10 @@ TEST(Utf16ToUtf8Test, RandomTextsMatchCefsConversion) {
       const uint32_t pick = (seed >> 16) % 24;
       text.push_back(pick < 12 ? u'x' : pieces[pick - 12]);
     }
-    cef_string_utf8_t cef = {nullptr, 0, nullptr};
-    cef_string_utf16_to_utf8(text.data(), text.size(), &cef);
-    const std::string expected(cef.str ? cef.str : "", cef.length);
-    cef_string_utf8_clear(&cef);
-    ASSERT_EQ(Utf8Length(text.data(), text.size()), expected.size()) << round;
-    std::string written(expected.size(), '\0');
-    WriteUtf8(text.data(), text.size(),
-              reinterpret_cast<uint8_t*>(written.data()));
-    ASSERT_EQ(written, expected) << round;
+    SCOPED_TRACE(round);
+    ExpectCefsBytes(text);
+    if (HasFatalFailure())
+      return;
   }
 }
 
@@ -85,15 +85,9 @@ TEST(Utf16ToUtf8Test, SurrogatesAtEveryEdgeMatchCefsConversion) {
         text[at] = pair[0];
         text[at + 1] = pair[1];
         SCOPED_TRACE(testing::Message() << length << " at " << at);
-        cef_string_utf8_t cef = {nullptr, 0, nullptr};
-        cef_string_utf16_to_utf8(text.data(), text.size(), &cef);
-        const std::string expected(cef.str ? cef.str : "", cef.length);
-        cef_string_utf8_clear(&cef);
-        ASSERT_EQ(Utf8Length(text.data(), text.size()), expected.size());
-        std::string written(expected.size(), '\0');
-        WriteUtf8(text.data(), text.size(),
-                  reinterpret_cast<uint8_t*>(written.data()));
-        ASSERT_EQ(written, expected);
+        ExpectCefsBytes(text);
+        if (HasFatalFailure())
+          return;
       }
     }
   }
