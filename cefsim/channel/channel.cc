@@ -12,9 +12,11 @@ Channel::~Channel() { CloseHandles(); }
 bool Channel::Send(const WireWriter& message) {
   const size_t size = message.size();
   // Small pieces are gathered into one write; large ones go out from where
-  // they are, and a WireText is read into the buffer a piece at a time.
+  // they are, and a WireText is read a piece at a time into a buffer of its
+  // own.
   constexpr size_t kBufferBytes = 64 << 10;
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBufferBytes]);
+  const size_t capacity = std::min(kBufferBytes, size + 4);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity]);
   size_t used = 0;
   auto flush = [&] {
     const bool ok = used == 0 || WriteAll(buffer.get(), used);
@@ -22,10 +24,10 @@ bool Channel::Send(const WireWriter& message) {
     return ok;
   };
   auto bytes = [&](const uint8_t* data, size_t count) {
-    if (count > kBufferBytes - used) {
+    if (count > capacity - used) {
       if (!flush())
         return false;
-      if (count >= kBufferBytes / 2)
+      if (count >= capacity / 2)
         return WriteAll(data, count);
     }
     std::memcpy(buffer.get() + used, data, count);
