@@ -2,7 +2,8 @@
 # The Linux suite under sanitizers: builds build-asan (ASan + UBSan) or
 # build-tsan (TSan) with everything instrumented, and runs ctest there.
 #   tools/test-sanitizers.sh [address|thread]      (default: address)
-# V8's own exit-time allocations are suppressed in tools/sanitizers/lsan.supp.
+# V8's own exit-time allocations are suppressed in tools/sanitizers/lsan.supp,
+# races inside V8's uninstrumented job platform in tools/sanitizers/tsan.supp.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kind="${1:-address}"
@@ -30,7 +31,7 @@ export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The hand-off's SIGBUS guard leaves its handler with siglongjmp, after
 # which TSan still counts the code as running inside the handler.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$root/tools/sanitizers/tsan.supp"
 # The build against a CEF distribution is the plain suite's business; under
 # TSan a 400 MiB sync call takes longer than hostsim's bound.
 exclude='CefRootBuild'
