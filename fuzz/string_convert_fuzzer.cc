@@ -1,7 +1,8 @@
 // The runtime's string conversions against ICU's: UTF-16 to UTF-8 on any
 // units (lone surrogates become U+FFFD, reported by the result), and UTF-8
 // to UTF-16 on any bytes that ICU calls well-formed; ill-formed UTF-8 must
-// at least be reported.
+// at least be reported. The product's own UTF-8 writer for results must
+// give the same bytes as both.
 #include <unicode/ustring.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "bridge/utf16_to_utf8.h"
 #include "include/internal/cef_string_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       utf8.str[utf8.length] != '\0' || clean8 != (substitutions == 0))
     std::abort();
   cef_string_utf8_clear(&utf8);
+  if (Utf8Length(units.data(), units.size()) != static_cast<size_t>(length))
+    std::abort();
+  std::string written(static_cast<size_t>(length), '\0');
+  WriteUtf8(units.data(), units.size(),
+            reinterpret_cast<uint8_t*>(written.data()));
+  if (std::memcmp(written.data(), expected.data(), written.size()) != 0)
+    std::abort();
 
   // The input as UTF-8 bytes.
   const char* bytes = reinterpret_cast<const char*>(data);
