@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_timer.h"
 #include "cefsim/host/sub_process.h"
 #include "pelk_hostkit/evaluation_request.h"
 
@@ -37,11 +38,6 @@ bool Settle(cefsim::SubProcess& renderer, uint32_t sequence) {
       if (pong->sequence == sequence)
         return true;
   }
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -138,9 +134,9 @@ int main(int argc, char** argv) {
   renderer->Send(cefsim::ExitMsg{0});
   renderer->WaitForExit(std::chrono::seconds(10));
 
-  const double o = Median(ours);
-  const double p = Median(placed);
-  const double r = Median(reference);
+  const double o = bench::Median(ours);
+  const double p = bench::Median(placed);
+  const double r = bench::Median(reference);
   std::printf("evaluation result of %d bytes (%zu Mi UTF-16 units), %d rounds\n",
               utf8_length, mib, rounds);
   std::printf("  request sent -> host holds a copy:      p50 %8.2f ms\n", o);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timer.h"
+
 extern char** environ;
 
 namespace {
@@ -48,11 +50,6 @@ double RunOnce(const char* hostsim, const char* sub_process,
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,8 +77,8 @@ int main(int argc, char** argv) {
     bare.push_back(b);
   }
   std::remove(scenario.c_str());
-  const double p50 = Median(product);
-  const double b50 = Median(bare);
+  const double p50 = bench::Median(product);
+  const double b50 = bench::Median(bare);
   std::printf("start to end of a renderer the host ends at once, %d rounds\n",
               rounds);
   std::printf("  pelk_subprocess:           p50 %8.3f ms\n", p50);
