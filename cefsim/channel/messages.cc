@@ -12,10 +12,12 @@ inline constexpr bool kAlwaysFalse = false;
 template <class Text>
 WireWriter PromptFrame(int32_t browser,
                        const std::u16string& frame,
+                       const std::u16string& origin_url,
                        const Text& message,
                        const Text& default_text) {
   WireWriter w(MessageKind::kPrompt);
-  w.I32(browser).String(frame).String(message).String(default_text);
+  w.I32(browser).String(frame).String(origin_url).String(message).String(
+      default_text);
   return w;
 }
 
@@ -70,7 +72,8 @@ WireWriter Encode(const ChildToHostMessage& message) {
           w.I32(m.browser).String(m.frame).String(m.name).Values(m.args);
           return w;
         } else if constexpr (std::is_same_v<T, PromptMsg>) {
-          return PromptFrame(m.browser, m.frame, m.message, m.default_text);
+          return PromptFrame(m.browser, m.frame, m.origin_url, m.message,
+                             m.default_text);
         } else if constexpr (std::is_same_v<T, HandledMsg>) {
           WireWriter w(MessageKind::kHandled);
           w.I32(m.browser).String(m.frame).String(m.name);
@@ -187,6 +190,7 @@ std::optional<ChildToHostMessage> DecodeChildToHost(
       PromptMsg m;
       m.browser = r.I32();
       m.frame = r.String();
+      m.origin_url = r.String();
       m.message = r.String();
       m.default_text = r.String();
       return Finish<V>(r, ok, std::move(m));
@@ -226,9 +230,10 @@ std::optional<ChildToHostMessage> DecodeChildToHost(
 
 WireWriter EncodePrompt(int32_t browser,
                         const std::u16string& frame,
+                        const std::u16string& origin_url,
                         const WireText& message,
                         const WireText& default_text) {
-  return PromptFrame(browser, frame, message, default_text);
+  return PromptFrame(browser, frame, origin_url, message, default_text);
 }
 
 }  // namespace cefsim

@@ -54,6 +54,9 @@ struct FrameMessageMsg {
 struct PromptMsg {
   int32_t browser = 0;
   std::u16string frame;
+  // The full URL of the frame whose prompt() ran: all that a real host's
+  // OnJSDialog learns of where a dialog comes from.
+  std::u16string origin_url;
   std::u16string message;
   std::u16string default_text;
 };
@@ -92,6 +95,7 @@ WireWriter Encode(const ChildToHostMessage& message);
 // large prompt is not copied into a message first.
 WireWriter EncodePrompt(int32_t browser,
                         const std::u16string& frame,
+                        const std::u16string& origin_url,
                         const WireText& message,
                         const WireText& default_text);
 

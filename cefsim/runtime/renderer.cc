@@ -126,6 +126,8 @@ std::optional<std::u16string> Renderer::RunPrompt(
   // hundreds of megabytes.
   pump_->Send(EncodePrompt(browser ? browser->GetIdentifier() : 0,
                            frame ? frame->name() : std::u16string(),
+                           frame ? frame->GetURL().ToString16()
+                                 : std::u16string(),
                            message, default_text));
   std::optional<PromptReplyMsg> reply = pump_->WaitForPromptReply();
   if (!reply) {

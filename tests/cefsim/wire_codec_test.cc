@@ -26,7 +26,7 @@ std::vector<HostToChildMessage> HostMessages() {
 std::vector<ChildToHostMessage> ChildMessages() {
   return {StartedMsg{{u"--type=renderer", u"--disable-component-update"}},
           FrameMessageMsg{1, u"main", u"probe", kValues},
-          PromptMsg{1, u"main", u"message", u"default"},
+          PromptMsg{1, u"main", u"https://a.test/", u"message", u"default"},
           HandledMsg{1, u"main", u"Eval", true},
           PongMsg{5},
           UncaughtErrorMsg{1, u"main", u"Uncaught Error: boom"}};
@@ -58,11 +58,12 @@ TEST(WireCodecTest, ReferredTextsGiveTheSameBody) {
     for (size_t i = 0; i < length; ++i)
       message[i] = static_cast<char16_t>(i * 40503u);
     const std::u16string default_text = message.substr(length / 2);
-    const PromptMsg m{7, u"frame", message, default_text};
+    const PromptMsg m{7, u"frame", u"https://a.test/x", message,
+                      default_text};
     const std::vector<uint8_t> held = Encode(ChildToHostMessage(m)).Flatten();
     const StringWireText message_text(message), default_wire(default_text);
-    const WireWriter read = EncodePrompt(7, u"frame", message_text,
-                                         default_wire);
+    const WireWriter read = EncodePrompt(7, u"frame", u"https://a.test/x",
+                                         message_text, default_wire);
     EXPECT_EQ(read.size(), held.size());
     EXPECT_EQ(read.Flatten(), held);
     auto decoded = DecodeChildToHost(held);

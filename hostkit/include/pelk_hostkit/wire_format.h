@@ -27,6 +27,22 @@ inline constexpr size_t kEvaluateScriptIndex = 1;
 inline constexpr char kSyncPromptPrefix[] = "type=executeInPelkSync;data=";
 inline constexpr size_t kSyncPromptPrefixLength = sizeof(kSyncPromptPrefix) - 1;
 
+// Chromium cuts a dialog's message to this many UTF-16 units before the
+// browser process sees it; the default text arrives whole. A call whose
+// prompt message would be longer carries its Base64 text as the prompt's
+// default text instead, and its message is exactly kSyncPromptInDefault.
+// That message is no valid Base64 (and under any decoder fewer bytes than a
+// record's header), so a host that knows only the first form refuses it.
+inline constexpr size_t kDialogMessageMaxUnits = 10240;
+inline constexpr char kSyncPromptInDefault[] =
+    "type=executeInPelkSync;data=@default";
+
+// Every message between Chromium's processes (a process message, a prompt
+// with its texts, a prompt's answer) must be smaller than this many bytes:
+// mojo ends the process that sends a larger one. List strings count as
+// UTF-8, a dialog's texts and its answer as two bytes a UTF-16 unit.
+inline constexpr size_t kMessageSizeLimit = 134217728;
+
 // The argument record: a header of two unsigned 32-bit little-endian fields
 // (the record's byte count, the script's argument count), then one tagged
 // value per argument of a kind that has a tag, packed with no gaps.
