@@ -1,0 +1,53 @@
+# Which folders may include which: the product never includes the stand-in
+# or the host simulator, the stand-in never includes the product or the host
+# kit, and the kit stands on its own (no CEF, no product, no stand-in).
+# Usage: cmake -DROOT=<tree> -P check_layering.cmake; fails with one line per
+# include that breaks a rule.
+
+# folder;forbidden first path segments of a quoted or angled include
+cmake_minimum_required(VERSION 3.16)
+
+set(rules
+  "app|cefsim tools tests bench fuzz examples"
+  "bridge|app evaluate cefsim tools tests bench fuzz examples"
+  "evaluate|app cefsim tools tests bench fuzz examples"
+  "platform|include app bridge evaluate hostkit pelk_hostkit cefsim tools tests bench fuzz examples"
+  "cefsim|app bridge evaluate platform hostkit pelk_hostkit tools tests bench fuzz examples"
+  "hostkit|include app bridge evaluate platform cefsim tools tests bench fuzz examples"
+  "examples|app bridge evaluate platform cefsim tools tests bench fuzz"
+  "tools|app bridge evaluate platform tests bench fuzz examples")
+
+set(broken "")
+set(checked 0)
+foreach(rule IN LISTS rules)
+  string(REPLACE "|" ";" parts "${rule}")
+  list(GET parts 0 folder)
+  list(GET parts 1 forbidden)
+  string(REPLACE " " ";" forbidden "${forbidden}")
+  file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cc")
+  foreach(source IN LISTS sources)
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" path "${line}")
+      string(REGEX MATCH "^[^/]+/" first "${path}")
+      string(REGEX REPLACE "/$" "" first "${first}")
+      if(first AND first IN_LIST forbidden)
+        file(RELATIVE_PATH where "${ROOT}" "${source}")
+        list(APPEND broken "${where}: ${folder}/ may not include ${path}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+  message(FATAL_ERROR "check_layering: no sources under ${ROOT}")
+endif()
+if(broken)
+  foreach(line IN LISTS broken)
+    message("${line}")
+  endforeach()
+  list(LENGTH broken count)
+  message(FATAL_ERROR "check_layering: ${count} includes across the layers")
+endif()
+message(STATUS "check_layering: ${checked} files keep to the layers")
