@@ -6,10 +6,11 @@ namespace cefsim {
 namespace {
 
 // Every live handle: without RTTI this is how one is told from an engine's
-// object. Contexts live on the renderer's main thread only.
+// object. Contexts live on the renderer's main thread only. Never destroyed:
+// a handle that the application lets go at exit still finds it.
 std::unordered_set<const CefV8Context*>& Handles() {
-  static std::unordered_set<const CefV8Context*> handles;
-  return handles;
+  static auto* handles = new std::unordered_set<const CefV8Context*>();
+  return *handles;
 }
 
 }  // namespace
