@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
   const size_t units = mib * 1024 * 1024;
 
   std::string error;
-  auto renderer = cefsim::SubProcess::Launch(argv[1], {"--type=renderer"}, &error);
+  // The renderer opens the host's shared memory: no sandbox, as for a host
+  // that sets no_sandbox.
+  auto renderer = cefsim::SubProcess::Launch(
+      argv[1], {"--type=renderer", "--no-sandbox"}, &error);
   if (!renderer) {
     std::fprintf(stderr, "evaluation_result_bench: %s\n", error.c_str());
     return 1;

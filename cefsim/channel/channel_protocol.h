@@ -20,8 +20,11 @@ namespace cefsim {
 // handle values, decimal) on Windows.
 inline constexpr char kChannelSwitch[] = "cefsim-channel";
 
-// A frame larger than this is malformed.
-inline constexpr uint32_t kMaxFrameBytes = 1u << 30;
+// A frame larger than this is malformed. The largest that a sender lets
+// through is a process message just under mojo's 128 MiB (see
+// mojo_message_size.h) whose strings are ASCII: a byte each in Chromium's
+// count, two here. A prompt's texts count two bytes a unit there too.
+inline constexpr uint32_t kMaxFrameBytes = 5u << 26;  // 320 MiB
 
 enum class MessageKind : uint8_t {
   // Host to sub-process.

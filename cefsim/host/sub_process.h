@@ -20,10 +20,20 @@ class SubProcess {
   // Starts |executable| as a child with |arguments| (for example
   // "--type=renderer") followed by the channel switch. Null with |error| set
   // when it cannot be started.
+  //
+  // On Linux a renderer whose arguments lack "--no-sandbox" starts in
+  // Chromium's sandbox as far as the file system goes: its own mount
+  // namespace with an empty /dev/shm, so that the host's named shared
+  // memory is out of its reach. If that cannot be set up, the launch fails.
   static std::unique_ptr<SubProcess> Launch(
       const std::string& executable,
       const std::vector<std::string>& arguments,
       std::string* error);
+
+  // Why a sandboxed renderer cannot be had here; null where it can. CEF's
+  // Windows sandbox needs the browser's own executable for its
+  // sub-processes, so a separate sub-process executable never has one.
+  static const char* SandboxRefusal();
 
   ~SubProcess();  // Kills the child if it still runs, and reaps it.
 

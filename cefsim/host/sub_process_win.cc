@@ -87,6 +87,12 @@ struct SubProcess::Impl {
   }
 };
 
+const char* SubProcess::SandboxRefusal() {
+  return "CEF's Windows sandbox needs the browser's own executable for its "
+         "sub-processes: a separate sub-process executable always runs "
+         "without it";
+}
+
 std::unique_ptr<SubProcess> SubProcess::Launch(
     const std::string& executable,
     const std::vector<std::string>& arguments,

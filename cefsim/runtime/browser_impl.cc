@@ -1,6 +1,10 @@
 #include "cefsim/runtime/browser_impl.h"
 
+#include <cstdlib>
+
+#include "cefsim/channel/mojo_message_size.h"
 #include "cefsim/runtime/canonical_url.h"
+#include "cefsim/runtime/context_handle.h"
 #include "cefsim/runtime/values_impl.h"
 
 namespace cefsim {
@@ -13,9 +17,14 @@ CefRefPtr<FrameImpl> BrowserImpl::FindFrame(const std::u16string& name) {
 }
 
 CefRefPtr<FrameImpl> BrowserImpl::FindOrAddFrame(const std::u16string& name,
-                                                 const std::u16string& parent) {
+                                                 const std::u16string& parent,
+                                                 bool* created) {
+  if (created)
+    *created = false;
   if (CefRefPtr<FrameImpl> frame = FindFrame(name))
     return frame;
+  if (created)
+    *created = true;
   CefRefPtr<FrameImpl> parent_frame =
       parent.empty() ? nullptr : FindFrame(parent);
   bool is_main = false;
@@ -29,6 +38,21 @@ CefRefPtr<FrameImpl> BrowserImpl::FindOrAddFrame(const std::u16string& name,
       new FrameImpl(this, name, parent_frame, is_main, next_frame_id_++);
   frames_.push_back(frame);
   return frame;
+}
+
+CefRefPtr<FrameImpl> BrowserImpl::ReplaceFrame(CefRefPtr<FrameImpl> frame) {
+  CefRefPtr<FrameImpl> replacement =
+      new FrameImpl(this, frame->name(), frame->parent_impl(), frame->IsMain(),
+                    next_frame_id_++);
+  replacement->set_url(frame->GetURL().ToString16());
+  for (auto& slot : frames_) {
+    if (slot == frame)
+      slot = replacement;
+    else if (slot->parent_impl() == frame.get())
+      slot->set_parent(replacement);
+  }
+  frame->Detach();
+  return replacement;
 }
 
 void BrowserImpl::Close() {
@@ -64,13 +88,15 @@ CefRefPtr<CefFrame> BrowserImpl::GetFrame(int64_t identifier) {
 void BrowserImpl::GetFrameIdentifiers(std::vector<int64_t>& identifiers) {
   identifiers.clear();
   for (const auto& frame : frames_)
-    identifiers.push_back(frame->GetIdentifier());
+    if (!frame->remote())
+      identifiers.push_back(frame->GetIdentifier());
 }
 
 void BrowserImpl::GetFrameNames(std::vector<CefString>& names) {
   names.clear();
   for (const auto& frame : frames_)
-    names.push_back(frame->name());
+    if (!frame->remote())
+      names.push_back(frame->name());
 }
 
 FrameImpl::FrameImpl(CefRefPtr<BrowserImpl> browser, std::u16string name,
@@ -83,6 +109,10 @@ FrameImpl::FrameImpl(CefRefPtr<BrowserImpl> browser, std::u16string name,
 
 void FrameImpl::set_url(const std::u16string& url) {
   url_ = CanonicalUrl(url);
+}
+
+CefRefPtr<CefV8Context> FrameImpl::GetV8Context() {
+  return ContextHandle::New(context_);
 }
 
 void FrameImpl::Detach() {
@@ -101,10 +131,14 @@ void FrameImpl::SendProcessMessage(CefProcessId target_process,
   FrameMessageMsg out;
   out.frame = name_;
   out.name = impl->GetName().ToString16();
-  out.args = impl->WireArgs();
+  out.args = impl->TakeWireArgs();
   impl->Invalidate();
   if (!browser_ || !browser_->sink())
     return;
+  // Mojo's CHECK in the sending process: a message of 128 MiB or more ends
+  // the renderer here.
+  if (ExceedsMojoLimit(ProcessMessageBytes(out.name, out.args)))
+    std::abort();
   out.browser = browser_->GetIdentifier();
   browser_->sink()->SendToHost(out);
 }

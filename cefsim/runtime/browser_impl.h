@@ -27,11 +27,18 @@ class BrowserImpl : public AbsentBrowser {
  public:
   BrowserImpl(int id, MessageSink* sink) : id_(id), sink_(sink) {}
 
-  // The frame named |name|, made on first use; the first one without a
-  // parent becomes the main frame.
+  // The frame named |name|, made on first use (|created| then true); the
+  // first one without a parent becomes the main frame.
   CefRefPtr<FrameImpl> FindOrAddFrame(const std::u16string& name,
-                                      const std::u16string& parent);
+                                      const std::u16string& parent,
+                                      bool* created = nullptr);
   CefRefPtr<FrameImpl> FindFrame(const std::u16string& name);
+  // |frame|'s document moves to or from another process: in this one that
+  // is a new frame object with a new identifier, in its place (children
+  // included); the old one is detached.
+  CefRefPtr<FrameImpl> ReplaceFrame(CefRefPtr<FrameImpl> frame);
+  // Every frame, remote ones included, for the runtime's own use.
+  const std::vector<CefRefPtr<FrameImpl>>& frames() const { return frames_; }
   // Ends the browser: frames and sink are let go (breaks reference cycles).
   void Close();
   MessageSink* sink() const { return sink_; }
@@ -44,6 +51,7 @@ class BrowserImpl : public AbsentBrowser {
   CefRefPtr<CefFrame> GetMainFrame() override;
   CefRefPtr<CefFrame> GetFrame(int64_t identifier) override;
   CefRefPtr<CefFrame> GetFrame(const CefString& name) override;
+  // Remote frames are counted, but not listed.
   size_t GetFrameCount() override { return frames_.size(); }
   void GetFrameIdentifiers(std::vector<int64_t>& identifiers) override;
   void GetFrameNames(std::vector<CefString>& names) override;
@@ -67,9 +75,12 @@ class FrameImpl : public AbsentFrame {
   void set_remote(bool remote) { remote_ = remote; }
   // Kept in canonical form, as the document's URL is.
   void set_url(const std::u16string& url);
+  // The engine's own object; GetV8Context hands out a new one each time.
   CefRefPtr<CefV8Context> context() const { return context_; }
   void set_context(CefRefPtr<CefV8Context> context) { context_ = context; }
   BrowserImpl* browser_impl() const { return browser_.get(); }
+  FrameImpl* parent_impl() const { return parent_.get(); }
+  void set_parent(CefRefPtr<FrameImpl> parent) { parent_ = parent; }
   void Detach();
 
   bool IsValid() override { return browser_ != nullptr; }
@@ -79,7 +90,7 @@ class FrameImpl : public AbsentFrame {
   CefRefPtr<CefFrame> GetParent() override { return parent_; }
   CefString GetURL() override { return url_; }
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
-  CefRefPtr<CefV8Context> GetV8Context() override { return context_; }
+  CefRefPtr<CefV8Context> GetV8Context() override;
   void SendProcessMessage(CefProcessId target_process,
                           CefRefPtr<CefProcessMessage> message) override;
 

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "cefsim/channel/mojo_message_size.h"
+#include "cefsim/runtime/context_handle.h"
+#include "cefsim/runtime/dialog_message.h"
+#include "cefsim/runtime/script_forbidden_scope.h"
 #include "cefsim/runtime/values_impl.h"
 
 namespace cefsim {
@@ -60,9 +64,9 @@ void Renderer::ReleaseContext(BrowserImpl* browser, FrameImpl* frame) {
   if (!context)
     return;
   if (handler_) {
-    context->Enter();
-    handler_->OnContextReleased(browser, frame, context);
-    context->Exit();
+    // As in Blink, the callback runs where no script may run.
+    ScriptForbiddenScope forbidden;
+    handler_->OnContextReleased(browser, frame, ContextHandle::New(context));
   }
   auto page = pages_.find(frame);
   if (page != pages_.end()) {
@@ -79,38 +83,66 @@ void Renderer::Handle(const LoadDocumentMsg& m) {
   if (it == browsers_.end())
     return;
   CefRefPtr<BrowserImpl> browser = it->second;
-  CefRefPtr<FrameImpl> frame = browser->FindOrAddFrame(m.frame, m.parent);
+  bool created = false;
+  CefRefPtr<FrameImpl> frame =
+      browser->FindOrAddFrame(m.frame, m.parent, &created);
   ReleaseContext(browser.get(), frame.get());
+  // A document from or to another process: a new frame here.
+  if (!created && frame->remote() != m.remote) {
+    pages_.erase(frame.get());
+    frame = browser->ReplaceFrame(frame);
+  }
   frame->set_url(m.url);
   frame->set_remote(m.remote);
-  if (m.remote || !engine_)
+  CefRefPtr<CefV8Context> context =
+      m.remote || !engine_ ? nullptr : engine_->CreateContext(browser, frame);
+  if (!context) {
+    DeliverQueued(m.browser, m.frame);
     return;
-  CefRefPtr<CefV8Context> context = engine_->CreateContext(browser, frame);
-  if (!context)
-    return;
+  }
   frame->set_context(context);
+  // The callback runs entered, in a microtask scope of its own: what it
+  // queues runs at its Exit, before the document's first script.
   context->Enter();
   if (CefRefPtr<PageEnvironment> page = PageEnvironment::Install(
           context, m.browser, m.frame, frame->GetURL().ToString16(), this))
     pages_[frame.get()] = page;
   if (handler_)
-    handler_->OnContextCreated(browser, frame, context);
+    handler_->OnContextCreated(browser, frame, ContextHandle::New(context));
+  context->Exit();
   std::optional<std::u16string> error =
       engine_->RunDocumentScript(context, m.script, m.url);
-  context->Exit();
   if (error)
     pump_->Send(UncaughtErrorMsg{m.browser, m.frame, *error});
+  DeliverQueued(m.browser, m.frame);
+}
+
+void Renderer::DeliverQueued(int browser, const std::u16string& frame) {
+  auto queued = unbound_.find({browser, frame});
+  if (queued == unbound_.end())
+    return;
+  std::vector<ProcessMessageMsg> messages = std::move(queued->second);
+  unbound_.erase(queued);
+  for (const ProcessMessageMsg& m : messages)
+    Handle(m);
 }
 
 void Renderer::Handle(const ProcessMessageMsg& m) {
-  HandledMsg reply{m.browser, m.frame, m.name, false};
   auto it = browsers_.find(m.browser);
   CefRefPtr<FrameImpl> frame =
       it == browsers_.end() ? nullptr : it->second->FindFrame(m.frame);
+  // As the browser side queues what it sends to a frame that is not yet
+  // bound in its renderer: delivered once the frame is there.
+  if (!frame) {
+    unbound_[{m.browser, m.frame}].push_back(m);
+    return;
+  }
+  HandledMsg reply{m.browser, m.frame, m.name, false};
   // A frame whose document lives in another process gets no messages here.
   if (frame && !frame->remote() && handler_) {
     CefRefPtr<ProcessMessageImpl> message = new ProcessMessageImpl(m.name);
     message->SetWireArgs(m.args);
+    message->MakeReadOnly();
     reply.result = handler_->OnProcessMessageReceived(it->second, frame,
                                                       PID_BROWSER, message);
   }
@@ -122,13 +154,18 @@ std::optional<std::u16string> Renderer::RunPrompt(
     FrameImpl* frame,
     const WireText& message,
     const WireText& default_text) {
-  // Read straight into the channel: a synchronous call's prompt can be
+  const WireTextPrefix cut = TruncateDialogMessage(message);
+  const std::u16string origin_url =
+      frame ? frame->GetURL().ToString16() : std::u16string();
+  // Mojo's CHECK in the renderer: the page's prompt kills its process.
+  if (ExceedsMojoLimit(PromptRequestBytes(origin_url.size(), cut.length(),
+                                          default_text.length())))
+    std::abort();
+  // Read straight into the channel: a prompt's default text can be
   // hundreds of megabytes.
   pump_->Send(EncodePrompt(browser ? browser->GetIdentifier() : 0,
                            frame ? frame->name() : std::u16string(),
-                           frame ? frame->GetURL().ToString16()
-                                 : std::u16string(),
-                           message, default_text));
+                           origin_url, cut, default_text));
   std::optional<PromptReplyMsg> reply = pump_->WaitForPromptReply();
   if (!reply) {
     // Deep inside script with the host gone: there is no way back out that
@@ -139,6 +176,15 @@ std::optional<std::u16string> Renderer::RunPrompt(
   if (!reply->answered)
     return std::nullopt;
   return reply->text;
+}
+
+void Renderer::ReportException(BrowserImpl* browser,
+                               FrameImpl* frame,
+                               const std::u16string& message) {
+  if (!browser || !frame)
+    return;
+  pump_->Send(
+      UncaughtErrorMsg{browser->GetIdentifier(), frame->name(), message});
 }
 
 void Renderer::SendToHost(const ChildToHostMessage& message) {
@@ -204,11 +250,9 @@ void Renderer::Shutdown() {
     page->Invalidate();
   pages_.clear();
   for (auto& [id, browser] : browsers_) {
-    std::vector<CefString> names;
-    browser->GetFrameNames(names);
-    for (const auto& name : names) {
-      CefRefPtr<FrameImpl> frame = browser->FindFrame(name.ToString16());
-      if (frame && frame->context() && engine_)
+    // Every frame, not only those that CEF's lists show.
+    for (const auto& frame : browser->frames()) {
+      if (frame->context() && engine_)
         engine_->InvalidateContext(frame->context());
     }
     browser->Close();

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <map>
+#include <string>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -30,6 +32,9 @@ class Renderer : public ScriptHost, public MessageSink, public PageHost {
       FrameImpl* frame,
       const WireText& message,
       const WireText& default_text) override;
+  void ReportException(BrowserImpl* browser,
+                       FrameImpl* frame,
+                       const std::u16string& message) override;
   // MessageSink:
   void SendToHost(const ChildToHostMessage& message) override;
   // PageHost:
@@ -46,6 +51,8 @@ class Renderer : public ScriptHost, public MessageSink, public PageHost {
   void Handle(const CreateBrowserMsg& m);
   void Handle(const LoadDocumentMsg& m);
   void Handle(const ProcessMessageMsg& m);
+  // Hands over what arrived for |frame| before it existed here.
+  void DeliverQueued(int browser, const std::u16string& frame);
   void ReleaseContext(BrowserImpl* browser, FrameImpl* frame);
   // Runs the timers that are due, each as a task of its own; returns the
   // milliseconds until the next one, or -1 when none is set.
@@ -66,6 +73,9 @@ class Renderer : public ScriptHost, public MessageSink, public PageHost {
   std::map<int, CefRefPtr<BrowserImpl>> browsers_;
   // The page environment of each frame's current document.
   std::map<FrameImpl*, CefRefPtr<PageEnvironment>> pages_;
+  // Messages for frames not yet bound, by browser and frame name.
+  std::map<std::pair<int, std::u16string>, std::vector<ProcessMessageMsg>>
+      unbound_;
   std::vector<Timer> timers_;
   uint64_t timer_order_ = 0;
 };

@@ -28,6 +28,11 @@ class ScriptHost {
       FrameImpl* frame,
       const WireText& message,
       const WireText& default_text) = 0;
+  // An exception that script run through Eval threw: CEF's Eval catches
+  // verbosely, so the page's error reporting sees it as an uncaught one.
+  virtual void ReportException(BrowserImpl* browser,
+                               FrameImpl* frame,
+                               const std::u16string& message) = 0;
 };
 
 class ScriptEngine {

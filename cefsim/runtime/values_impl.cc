@@ -33,17 +33,21 @@ void ListValueImpl::FromWire(const WireValueList& values) {
 }
 
 bool ListValueImpl::SetSize(size_t size) {
+  if (read_only_)
+    return false;
   entries_.resize(size);  // new entries hold std::monostate: null
   return true;
 }
 
 bool ListValueImpl::Clear() {
+  if (read_only_)
+    return false;
   entries_.clear();
   return true;
 }
 
 bool ListValueImpl::Remove(size_t index) {
-  if (index >= entries_.size())
+  if (read_only_ || index >= entries_.size())
     return false;
   entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(index));
   return true;
@@ -85,6 +89,8 @@ CefString ListValueImpl::GetString(size_t index) {
 
 template <class T>
 bool ListValueImpl::Set(size_t index, T value) {
+  if (read_only_)
+    return false;
   if (index >= entries_.size())
     entries_.resize(index + 1);
   entries_[index] = std::move(value);

@@ -20,7 +20,7 @@ class ListValueImpl : public AbsentListValue {
 
   bool IsValid() override { return true; }
   bool IsOwned() override { return false; }
-  bool IsReadOnly() override { return false; }
+  bool IsReadOnly() override { return read_only_; }
   bool SetSize(size_t size) override;
   size_t GetSize() override { return entries_.size(); }
   bool Clear() override;
@@ -39,13 +39,17 @@ class ListValueImpl : public AbsentListValue {
   // The entry kinds match the channel's value list one to one. Strings
   // arriving from the host are kept as a list keeps them too.
   WireValueList ToWire() const { return entries_; }
+  WireValueList TakeWire() { return std::move(entries_); }
   void FromWire(const WireValueList& values);
+  // As CEF hands a received message's list over: every change fails.
+  void MakeReadOnly() { read_only_ = true; }
 
  private:
   template <class T>
   bool Set(size_t index, T value);
 
   WireValueList entries_;
+  bool read_only_ = false;
 
   IMPLEMENT_REFCOUNTING(ListValueImpl);
 };
@@ -64,13 +68,20 @@ class ProcessMessageImpl : public AbsentProcessMessage {
   explicit ProcessMessageImpl(const CefString& name);
 
   bool IsValid() override { return valid_; }
-  bool IsReadOnly() override { return false; }
+  bool IsReadOnly() override { return read_only_; }
   CefRefPtr<CefProcessMessage> Copy() override;
   CefString GetName() override { return name_; }
   CefRefPtr<CefListValue> GetArgumentList() override;
 
   WireValueList WireArgs() const { return args_->ToWire(); }
+  // For a message being sent, which is used up: no copy of its strings.
+  WireValueList TakeWireArgs() { return args_->TakeWire(); }
   void SetWireArgs(const WireValueList& args) { args_->FromWire(args); }
+  // A message received from the browser: it and its list are read-only.
+  void MakeReadOnly() {
+    read_only_ = true;
+    args_->MakeReadOnly();
+  }
   // Sent: the message is used up.
   void Invalidate() { valid_ = false; }
 
@@ -78,6 +89,7 @@ class ProcessMessageImpl : public AbsentProcessMessage {
   CefString name_;
   CefRefPtr<ListValueImpl> args_;
   bool valid_ = true;
+  bool read_only_ = false;
 
   IMPLEMENT_REFCOUNTING(ProcessMessageImpl);
 };

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
 // Writes a line to the file named by this switch, so that a test can see
 // whether the application was called at all.
 constexpr char kMarkerSwitch[] = "testapp-marker";
+// Script that OnContextCreated evaluates in the new context.
+constexpr char kOnCreatedSwitch[] = "testapp-on-created";
 
 std::string Flags(CefRefPtr<CefV8Value> v) {
   std::string out;
@@ -53,6 +56,16 @@ class ProbeHandler : public CefV8Handler {
                const CefV8ValueList& arguments,
                CefRefPtr<CefV8Value>& retval,
                CefString& exception) override {
+    if (name == CefString("send")) {
+      // send(name, text...): a process message of those strings.
+      CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(
+          arguments.empty() ? CefString() : arguments[0]->GetStringValue());
+      for (size_t i = 1; i < arguments.size(); ++i)
+        message->GetArgumentList()->SetString(i - 1,
+                                              arguments[i]->GetStringValue());
+      frame_->SendProcessMessage(PID_BROWSER, message);
+      return true;
+    }
     if (name == CefString("probe")) {
       CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("probe");
       size_t index = 0;
@@ -116,6 +129,16 @@ void TestApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
                    V8_PROPERTY_ATTRIBUTE_NONE);
   global->SetValue("native", CefV8Value::CreateFunction("native", handler),
                    V8_PROPERTY_ATTRIBUTE_NONE);
+  global->SetValue("send", CefV8Value::CreateFunction("send", handler),
+                   V8_PROPERTY_ATTRIBUTE_NONE);
+  // Script that the test asks to run inside the callback.
+  const CefString on_created = CefCommandLine::GetGlobalCommandLine()
+                                   ->GetSwitchValue(kOnCreatedSwitch);
+  if (!on_created.empty()) {
+    CefRefPtr<CefV8Value> retval;
+    CefRefPtr<CefV8Exception> exception;
+    context->Eval(on_created, frame->GetURL(), 1, retval, exception);
+  }
 
   CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create("contextCreated");
   CefRefPtr<CefListValue> args = m->GetArgumentList();
@@ -126,6 +149,12 @@ void TestApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
   CefRefPtr<CefV8Context> current = CefV8Context::GetCurrentContext();
   args->SetBool(4, current && current->IsSame(context));
   args->SetBool(5, global->HasValue("prompt"));
+  // A new object at each call, all of them the same context.
+  CefRefPtr<CefV8Context> first = frame->GetV8Context();
+  CefRefPtr<CefV8Context> second = frame->GetV8Context();
+  args->SetBool(6, first.get() != second.get());
+  args->SetBool(7, first->IsSame(second) && second->IsSame(context) &&
+                       context->IsSame(first));
   Send(frame, m);
 }
 
@@ -135,6 +164,16 @@ void TestApp::OnContextReleased(CefRefPtr<CefBrowser> browser,
   CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create("contextReleased");
   m->GetArgumentList()->SetString(0, frame->GetName());
   m->GetArgumentList()->SetBool(1, context->IsValid());
+  // Script is forbidden here.
+  const bool entered = context->Enter();
+  if (entered)
+    context->Exit();
+  CefRefPtr<CefV8Value> retval;
+  CefRefPtr<CefV8Exception> exception;
+  m->GetArgumentList()->SetBool(2, entered);
+  m->GetArgumentList()->SetBool(
+      3, context->Eval("1", frame->GetURL(), 1, retval, exception));
+  m->GetArgumentList()->SetBool(4, context->GetGlobal() != nullptr);
   Send(frame, m);
 }
 
@@ -202,6 +241,34 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
     args->SetString(1, frame->GetURL());
     args->SetBool(2, frame->GetV8Context() != nullptr);
     args->SetBool(3, browser->GetMainFrame() == nullptr);
+    args->SetDouble(4, static_cast<double>(frame->GetIdentifier()));
+    args->SetInt(5, static_cast<int>(browser->GetFrameCount()));
+    std::vector<CefString> names;
+    browser->GetFrameNames(names);
+    std::string joined;
+    for (const CefString& n : names)
+      joined += (joined.empty() ? "" : ",") + n.ToString();
+    args->SetString(6, joined);
+    std::vector<int64_t> identifiers;
+    browser->GetFrameIdentifiers(identifiers);
+    args->SetInt(7, static_cast<int>(identifiers.size()));
+    Send(frame, out);
+    return true;
+  }
+  if (name == CefString("ReadOnly")) {
+    // What a received message lets its handler do.
+    CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("readOnly");
+    CefRefPtr<CefListValue> args = out->GetArgumentList();
+    args->SetBool(0, message->IsReadOnly());
+    args->SetBool(1, in->IsReadOnly());
+    args->SetBool(2, in->SetString(0, "changed"));
+    args->SetString(3, in->GetString(0));
+    args->SetBool(4, in->SetSize(0));
+    args->SetInt(5, static_cast<int>(in->GetSize()));
+    args->SetBool(6, in->Remove(0) || in->Clear() || in->SetNull(0));
+    CefRefPtr<CefProcessMessage> copy = message->Copy();
+    args->SetBool(7, copy->IsReadOnly());
+    args->SetBool(8, copy->GetArgumentList()->SetInt(0, 1));
     Send(frame, out);
     return true;
   }

@@ -4,8 +4,11 @@
 //
 // Messages it sends (all through the frame concerned):
 //   "contextCreated"  [frame name, url, IsMain, main frame is null,
-//                      GetCurrentContext is this one, global has `prompt`]
-//   "contextReleased" [frame name, IsValid]
+//                      GetCurrentContext is this one, global has `prompt`,
+//                      two GetV8Context calls give two objects, they and
+//                      the callback's context are IsSame]
+//   "contextReleased" [frame name, IsValid, Enter, Eval, GetGlobal is
+//                      not null]
 //   "probe"           per argument of probe(...) in script: the flags
 //                     string, GetIntValue, GetUIntValue (as double),
 //                     GetDoubleValue, GetStringValue, GetBoolValue
@@ -14,12 +17,22 @@
 //                     [false, null]
 //   "echo"            the arguments of an "Echo" message, unchanged;
 //                     then "echoSent" [IsValid after sending]
-//   "frameInfo"       [IsMain, GetURL, has context, main frame is null]
+//   "frameInfo"       [IsMain, GetURL, has context, main frame is null,
+//                      GetIdentifier (as double), GetFrameCount,
+//                      GetFrameNames joined by ",", GetFrameIdentifiers'
+//                      count]
+//   "readOnly"        [IsReadOnly of the message, of its list, SetString(0)
+//                      succeeded, GetString(0) after it, SetSize(0)
+//                      succeeded, GetSize after it, Remove, Clear or SetNull
+//                      succeeded, Copy's IsReadOnly, SetInt on the copy's
+//                      list succeeded]
 // Messages it handles: "Eval" [code, url, start line (optional)],
-// "Echo" [...], "FrameInfo" [].
+// "Echo" [...], "FrameInfo" [], "ReadOnly" [...].
 // Script also gets native(mode, value): mode "return" yields value, "throw"
 // throws value's text, "false" returns false with a retval, "none" returns
-// true without one.
+// true without one; and send(name, text...), which sends a process message
+// of those strings. "--testapp-on-created=SCRIPT" has OnContextCreated
+// evaluate SCRIPT in the new context.
 #ifndef CEFSIM_TESTAPP_TEST_APP_H_
 #define CEFSIM_TESTAPP_TEST_APP_H_
 

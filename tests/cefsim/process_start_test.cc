@@ -1,6 +1,14 @@
 // Start and end of stand-in sub-processes, in real processes.
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -127,6 +135,52 @@ TEST(ProcessStartTest, StartupDelayHoldsBeforeAnyCallback) {
   EXPECT_FALSE(s.process().Receive(std::chrono::milliseconds(300)));
   s.process().Kill();
   EXPECT_EQ(s.process().WaitForExit(kWait), 128 + 9);
+}
+
+// A renderer without --no-sandbox never starts unsandboxed: when its
+// namespace cannot be made (here a seccomp filter refuses unshare, as a
+// container's profile may), the launch fails with the reason. One with
+// --no-sandbox needs no namespace. Checked in a child process, which the
+// filter then binds for the rest of its life.
+TEST(ProcessStartTest, ASandboxThatCannotBeSetUpFailsTheLaunch) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(std::size(filter)),
+                          filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      ::_exit(2);
+    std::string error;
+    if (SubProcess::Launch(CEFSIM_TESTAPP, {"--type=renderer"}, &error)) {
+      std::fprintf(stderr, "launched without its sandbox\n");
+      ::_exit(3);
+    }
+    if (error.find("sandbox") == std::string::npos ||
+        error.find("unshare") == std::string::npos ||
+        error.find('\n') != std::string::npos) {
+      std::fprintf(stderr, "unclear reason: %s\n", error.c_str());
+      ::_exit(4);
+    }
+    std::unique_ptr<SubProcess> plain = SubProcess::Launch(
+        CEFSIM_TESTAPP, {"--type=renderer", "--no-sandbox"}, &error);
+    if (!plain) {
+      std::fprintf(stderr, "--no-sandbox failed: %s\n", error.c_str());
+      ::_exit(5);
+    }
+    plain.reset();  // killed and reaped
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -54,9 +54,16 @@ class RendererTest : public testing::Test {
     s_.Load(kMain, u"", kUrl, script);
     s_.ExpectFrameMessage(u"contextCreated");
   }
-  // Eval in the main frame through the test application.
-  WireValueList Eval(const std::u16string& code) {
+  // Eval in the main frame through the test application. An exception is
+  // reported to the page as an uncaught one first, as |uncaught| says.
+  WireValueList Eval(const std::u16string& code,
+                     const std::u16string& uncaught = u"") {
     s_.Message(kMain, u"Eval", {code, std::u16string(u"https://app.test/e")});
+    if (!uncaught.empty()) {
+      const UncaughtErrorMsg e = s_.Expect<UncaughtErrorMsg>();
+      EXPECT_EQ(e.frame, kMain);
+      EXPECT_EQ(e.message, uncaught);
+    }
     WireValueList args = s_.ExpectFrameMessage(u"evalResult").args;
     EXPECT_TRUE(s_.ExpectHandled(u"Eval").result);
     return args;
@@ -146,7 +153,10 @@ TEST_F(RendererTest, EvalResultsAndExceptions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.code));
-    const WireValueList r = Eval(c.code);
+    // CEF's Eval catches verbosely: what it returns as the exception also
+    // reaches the page's error reporting.
+    const WireValueList r =
+        Eval(c.code, c.ok ? std::u16string() : c.flags_or_message);
     ASSERT_GE(r.size(), 2u);
     EXPECT_EQ(std::get<bool>(r[0]), c.ok);
     if (c.flags_or_message.empty()) {
@@ -196,23 +206,50 @@ TEST_F(RendererTest, PromptAnsweredCancelledAndOverridden) {
   s_.Sync();
 }
 
-// A prompt's texts go out read from the engine's strings in pieces: long
-// ones, Latin-1 and beyond, lone surrogates and all, arrive unit for unit.
-TEST_F(RendererTest, LongPromptTextsArriveWhole) {
-  LoadMain(
-      u"var a = 'x\\u00e9\\u00ff'.repeat(66668);"
-      u"var b = ('\\u00e9\\ud800\\u4e00z' + a).repeat(3);"
-      u"prompt(a, b);");
-  const PromptMsg p = s_.Expect<PromptMsg>();
-  std::u16string a;
+// A prompt's message reaches the browser cut to its first 10,240 UTF-16
+// units (Blink's TruncateDialogMessage, which may split a surrogate pair);
+// the default text goes whole. Both are read from the engine's strings in
+// pieces: long ones, Latin-1 and beyond, lone surrogates and all, arrive
+// unit for unit.
+TEST_F(RendererTest, PromptMessageIsCutAndDefaultGoesWhole) {
+  std::u16string latin;
   for (int i = 0; i < 66668; ++i)
-    a += u"x\u00e9\u00ff";
-  std::u16string b;
+    latin += u"x\u00e9\u00ff";
+  std::u16string mixed;
   for (int i = 0; i < 3; ++i)
-    b += u"\u00e9\xD800\u4e00z" + a;
-  EXPECT_EQ(p.message, a);
-  EXPECT_EQ(p.default_text, b);
-  s_.Send(PromptReplyMsg{false, u""});
+    mixed += u"\u00e9\xD800\u4e00z" + latin;
+  const std::u16string pair_at_cut =
+      std::u16string(10239, u'y') + u"\xD83D\xDE00" + u"tail";
+  const struct {
+    std::u16string script;
+    std::u16string message;
+    std::u16string default_text;
+  } cases[] = {
+      {u"prompt(a, b)", latin.substr(0, 10240), mixed},
+      {u"prompt(b, a)", mixed.substr(0, 10240), latin},
+      // The pair's high half is the last unit that goes.
+      {u"prompt('y'.repeat(10239) + '\\uD83D\\uDE00tail', 'd')",
+       pair_at_cut.substr(0, 10240), u"d"},
+      {u"prompt('y'.repeat(10240))", std::u16string(10240, u'y'), u""},
+      {u"prompt('y'.repeat(10239), undefined)", std::u16string(10239, u'y'),
+       u""},
+  };
+  std::u16string script =
+      u"var a = 'x\\u00e9\\u00ff'.repeat(66668);"
+      u"var b = ('\\u00e9\\ud800\\u4e00z' + a).repeat(3);";
+  for (const auto& c : cases)
+    script += c.script + u";";
+  LoadMain(script);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.script));
+    const PromptMsg p = s_.Expect<PromptMsg>();
+    EXPECT_EQ(p.origin_url, kUrl);
+    EXPECT_EQ(p.message.size(), c.message.size());
+    EXPECT_TRUE(p.message == c.message);
+    EXPECT_EQ(p.default_text.size(), c.default_text.size());
+    EXPECT_TRUE(p.default_text == c.default_text);
+    s_.Send(PromptReplyMsg{false, u""});
+  }
   s_.Sync();
 }
 
@@ -247,6 +284,7 @@ TEST_F(RendererTest, EvalStartLineBelowOneIsOne) {
     s_.Message(kMain, u"Eval",
                {std::u16string(u"\nthrow new Error('x')"),
                 std::u16string(u"https://app.test/e"), c[0]});
+    EXPECT_EQ(s_.Expect<UncaughtErrorMsg>().message, u"Uncaught Error: x");
     const WireValueList r = s_.ExpectFrameMessage(u"evalResult").args;
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(std::get<int32_t>(r[2]), c[1]);
@@ -299,12 +337,20 @@ TEST_F(RendererTest, EachDocumentGetsAFreshContext) {
           u"probe(typeof kept, typeof prompt, typeof probe)");
   const WireValueList released = s_.ExpectFrameMessage(u"contextReleased").args;
   EXPECT_EQ(std::get<std::u16string>(released[0]), kMain);
+  // Valid, but where script is forbidden: Enter, Eval and GetGlobal fail.
+  ASSERT_EQ(released.size(), 5u);
+  EXPECT_TRUE(std::get<bool>(released[1]));
+  EXPECT_FALSE(std::get<bool>(released[2]));
+  EXPECT_FALSE(std::get<bool>(released[3]));
+  EXPECT_FALSE(std::get<bool>(released[4]));
   const WireValueList created = s_.ExpectFrameMessage(u"contextCreated").args;
   EXPECT_EQ(std::get<std::u16string>(created[1]), u"https://app.test/next");
   EXPECT_TRUE(std::get<bool>(created[2]));   // IsMain
   EXPECT_FALSE(std::get<bool>(created[3]));  // main frame reachable
   EXPECT_TRUE(std::get<bool>(created[4]));   // entered during the callback
   EXPECT_TRUE(std::get<bool>(created[5]));   // prompt on the global
+  EXPECT_TRUE(std::get<bool>(created[6]));   // a new GetV8Context each call
+  EXPECT_TRUE(std::get<bool>(created[7]));   // ... all IsSame
   const WireValueList probe = s_.ExpectFrameMessage(u"probe").args;
   EXPECT_EQ(Read(probe, 0).string_value, u"undefined");
   EXPECT_EQ(Read(probe, 6).string_value, u"function");
@@ -328,6 +374,10 @@ TEST_F(RendererTest, EachDocumentGetsAFreshContext) {
 
 TEST_F(RendererTest, ChildAndRemoteFrames) {
   LoadMain(u"");
+  s_.Message(kMain, u"FrameInfo");
+  const double main_id =
+      std::get<double>(s_.ExpectFrameMessage(u"frameInfo").args[4]);
+  s_.ExpectHandled(u"FrameInfo");
   s_.Load(u"child", kMain, u"https://other.test/", u"probe(1)");
   const WireValueList created = s_.ExpectFrameMessage(u"contextCreated").args;
   EXPECT_EQ(std::get<std::u16string>(created[0]), u"child");
@@ -338,13 +388,17 @@ TEST_F(RendererTest, ChildAndRemoteFrames) {
   // The main document moves to another process.
   s_.Load(kMain, u"", u"https://remote.test/", u"", true);
   s_.ExpectFrameMessage(u"contextReleased");
-  // The local child still has its context; the main frame is out of reach.
+  // The local child still has its context; the main frame is out of reach,
+  // counted by GetFrameCount but not listed.
   s_.Message(u"child", u"FrameInfo");
   const WireValueList info = s_.ExpectFrameMessage(u"frameInfo").args;
   EXPECT_FALSE(std::get<bool>(info[0]));
   EXPECT_EQ(std::get<std::u16string>(info[1]), u"https://other.test/");
   EXPECT_TRUE(std::get<bool>(info[2]));
   EXPECT_TRUE(std::get<bool>(info[3]));  // GetMainFrame is null
+  EXPECT_EQ(std::get<int32_t>(info[5]), 2);
+  EXPECT_EQ(std::get<std::u16string>(info[6]), u"child");
+  EXPECT_EQ(std::get<int32_t>(info[7]), 1);
   EXPECT_TRUE(s_.ExpectHandled(u"FrameInfo").result);
   // A frame whose document lives elsewhere gets no messages in this
   // process: no callback runs, nothing is sent from it.
@@ -352,16 +406,59 @@ TEST_F(RendererTest, ChildAndRemoteFrames) {
   EXPECT_FALSE(s_.ExpectHandled(u"FrameInfo").result);
   s_.Message(kMain, u"Eval", {std::u16string(u"1")});
   EXPECT_FALSE(s_.ExpectHandled(u"Eval").result);
-  // Unknown frames and browsers are answered false without a callback.
-  s_.Message(u"nowhere", u"FrameInfo");
-  EXPECT_FALSE(s_.ExpectHandled(u"FrameInfo").result);
-  s_.Send(ProcessMessageMsg{2, kMain, u"FrameInfo", {}});
-  EXPECT_FALSE(s_.ExpectHandled(u"FrameInfo").result);
-  // Back to local: a context again, and the main frame reachable.
+  // Back to local: a new frame in this process, with a new identifier, a
+  // context again, and the main frame reachable.
   LoadMain(u"");
+  s_.Message(kMain, u"FrameInfo");
+  const WireValueList back = s_.ExpectFrameMessage(u"frameInfo").args;
+  EXPECT_NE(std::get<double>(back[4]), main_id);
+  EXPECT_EQ(std::get<std::u16string>(back[6]), u"main,child");
+  s_.ExpectHandled(u"FrameInfo");
   s_.Message(u"child", u"FrameInfo");
   EXPECT_FALSE(std::get<bool>(s_.ExpectFrameMessage(u"frameInfo").args[3]));
   s_.ExpectHandled(u"FrameInfo");
+}
+
+// What the browser sends to a frame that is not yet bound in this renderer
+// waits for it, in order; nothing is lost or answered meanwhile.
+TEST_F(RendererTest, MessagesWaitForAFrameNotYetThere) {
+  LoadMain(u"");
+  s_.Message(u"late", u"FrameInfo");
+  s_.Send(ProcessMessageMsg{2, kMain, u"FrameInfo", {}});
+  s_.Message(u"late", u"Echo", {int32_t{3}});
+  s_.Sync(1);
+  s_.Load(u"late", kMain, u"https://late.test/", u"probe(0)");
+  EXPECT_EQ(std::get<std::u16string>(
+                s_.ExpectFrameMessage(u"contextCreated").args[0]),
+            u"late");
+  s_.ExpectFrameMessage(u"probe");
+  EXPECT_EQ(std::get<std::u16string>(s_.ExpectFrameMessage(u"frameInfo").args[1]),
+            u"https://late.test/");
+  EXPECT_TRUE(s_.ExpectHandled(u"FrameInfo").result);
+  s_.ExpectFrameMessage(u"echo");
+  s_.ExpectFrameMessage(u"echoSent");
+  EXPECT_TRUE(s_.ExpectHandled(u"Echo").result);
+  // The second browser's message still waits.
+  s_.Sync(2);
+}
+
+// A received message and its list are read-only, as CEF hands them over; a
+// copy is the handler's to change.
+TEST_F(RendererTest, ReceivedMessagesAreReadOnly) {
+  LoadMain(u"");
+  s_.Message(kMain, u"ReadOnly", {std::u16string(u"orig"), int32_t{5}});
+  const WireValueList r = s_.ExpectFrameMessage(u"readOnly").args;
+  ASSERT_EQ(r.size(), 9u);
+  EXPECT_TRUE(std::get<bool>(r[0]));
+  EXPECT_TRUE(std::get<bool>(r[1]));
+  EXPECT_FALSE(std::get<bool>(r[2]));
+  EXPECT_EQ(std::get<std::u16string>(r[3]), u"orig");
+  EXPECT_FALSE(std::get<bool>(r[4]));
+  EXPECT_EQ(std::get<int32_t>(r[5]), 2);
+  EXPECT_FALSE(std::get<bool>(r[6]));
+  EXPECT_FALSE(std::get<bool>(r[7]));
+  EXPECT_TRUE(std::get<bool>(r[8]));
+  s_.ExpectHandled(u"ReadOnly");
 }
 
 // Lists keep strings as UTF-8, in messages from the host and to it alike.
@@ -401,6 +498,71 @@ TEST_F(RendererTest, TextCrossesTheChannelAsListsKeepIt) {
   s_.ExpectFrameMessage(u"contextCreated");
   EXPECT_EQ(Read(s_.ExpectFrameMessage(u"probe").args, 0).string_value,
             std::u16string(u"\0\xFFFD\xD83D\xDE00", 4));
+}
+
+// OnContextCreated runs entered, in a microtask scope of its own: what it
+// queues runs before the document's first script.
+TEST(RendererContextTest, CallbackMicrotasksRunBeforeTheDocument) {
+  RendererSession s;
+  ASSERT_NO_FATAL_FAILURE(s.Start(
+      CEFSIM_TESTAPP,
+      {"--type=renderer",
+       "--testapp-on-created=Promise.resolve().then(() => probe('queued'))"}));
+  s.Expect<StartedMsg>();
+  s.Send(CreateBrowserMsg{1});
+  s.Load(kMain, u"", kUrl, u"probe('script')");
+  s.ExpectFrameMessage(u"contextCreated");
+  EXPECT_EQ(Read(s.ExpectFrameMessage(u"probe").args, 0).string_value,
+            u"queued");
+  EXPECT_EQ(Read(s.ExpectFrameMessage(u"probe").args, 0).string_value,
+            u"script");
+  EXPECT_EQ(s.Exit(0), 0);
+}
+
+// Mojo's CHECK_LT(size, 128 MiB) in the sending renderer: a process message
+// or a prompt whose Chromium size reaches the limit aborts the renderer at
+// the send; one just under it goes. Sizes: 256 + name + 24 an entry + the
+// UTF-8 bytes rounded up to 8 ("bigprobe" makes 288); a prompt 256 + two
+// bytes a unit of the origin URL (17 here), the cut message and the default.
+// The strings are made once, in the page. Heavy (a quarter of a GiB a case
+// on the channel).
+TEST(RendererLimitTest, MessagesAtChromiumsLimitAbortTheRenderer) {
+  const struct {
+    const char* what;
+    std::u16string script;
+    bool dies;
+    size_t default_units;  // of the prompt that goes, if it is one
+  } cases[] = {
+      {"message under", u"send('bigprobe', 'x'.repeat(134217432))", false},
+      {"message rounded up to the limit",
+       u"send('bigprobe', 'x'.repeat(134217433))", true},
+      {"prompt under", u"prompt('', 'x'.repeat(67108718))", false, 67108718},
+      {"prompt at", u"prompt('', 'x'.repeat(67108719))", true},
+      // Only the cut message counts.
+      {"long message cut", u"prompt('m'.repeat(1 << 20), 'x'.repeat(67098478))",
+       false, 67098478},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RendererSession s;
+    ASSERT_NO_FATAL_FAILURE(s.StartWithBrowser());
+    s.Load(kMain, u"", kUrl, c.script);
+    s.ExpectFrameMessage(u"contextCreated");
+    if (c.dies) {
+      EXPECT_EQ(s.process().WaitForExit(kWait), 128 + 6);  // SIGABRT
+      continue;
+    }
+    if (c.default_units) {
+      const PromptMsg p = s.Expect<PromptMsg>();
+      EXPECT_EQ(p.default_text.size(), c.default_units);
+      s.Send(PromptReplyMsg{false, u""});
+    } else {
+      const FrameMessageMsg m = s.ExpectFrameMessage(u"bigprobe");
+      ASSERT_EQ(m.args.size(), 1u);
+      EXPECT_EQ(std::get<std::u16string>(m.args[0]).size(), 134217432u);
+    }
+    EXPECT_EQ(s.Exit(0), 0);
+  }
 }
 
 TEST(RendererChannelTest, ChannelClosedDuringPromptEndsWithOne) {

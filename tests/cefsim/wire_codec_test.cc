@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cefsim/channel/messages.h"
+#include "cefsim/channel/mojo_message_size.h"
 
 namespace cefsim {
 namespace {
@@ -115,6 +116,39 @@ TEST(WireCodecTest, GarbageIsRejected) {
     EXPECT_FALSE(DecodeHostToChild(body));
   }
   EXPECT_FALSE(DecodeChildToHost({1, 0, 0, 0, 0}));  // CreateBrowser upstream
+}
+
+// Chromium's size of a message, as both ends of the stand-in count it.
+TEST(MojoMessageSizeTest, CountsAsChromiumsMessagesAre) {
+  const struct {
+    const char* what;
+    std::u16string text;
+    size_t utf8;
+  } kTexts[] = {
+      {"empty", u"", 0},
+      {"ASCII", u"abc", 3},
+      {"Latin and CJK", u"\u00e9\u4e00", 5},
+      {"a pair", u"\xD83D\xDE00", 4},
+      {"lone surrogates as U+FFFD", u"\xDE00\xD83Dx", 7},
+  };
+  for (const auto& t : kTexts) {
+    SCOPED_TRACE(t.what);
+    EXPECT_EQ(Utf8Bytes(t.text), t.utf8);
+  }
+  // 256 + the name + 24 an entry + strings rounded up to 8.
+  EXPECT_EQ(ProcessMessageBytes(u"name", {}), 260u);
+  EXPECT_EQ(ProcessMessageBytes(
+                u"n", {std::monostate{}, int32_t{1}, std::u16string(u"abc"),
+                       std::u16string(8, u'x'), std::u16string()}),
+            256u + 1 + 5 * 24 + 8 + 8);
+  EXPECT_EQ(PromptRequestBytes(17, 10240, 3), 256u + 2 * (17 + 10240 + 3));
+  EXPECT_EQ(PromptAnswerBytes(5), 266u);
+  EXPECT_FALSE(ExceedsMojoLimit(kMojoMessageLimit - 1));
+  EXPECT_TRUE(ExceedsMojoLimit(kMojoMessageLimit));
+  // The browser's side: process messages and prompt answers only.
+  EXPECT_EQ(MojoBytesOf(ProcessMessageMsg{1, u"main", u"ab", {}}), 258u);
+  EXPECT_EQ(MojoBytesOf(PromptReplyMsg{true, u"abc"}), 262u);
+  EXPECT_EQ(MojoBytesOf(PingMsg{1}), 0u);
 }
 
 }  // namespace

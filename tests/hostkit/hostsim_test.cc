@@ -1,8 +1,10 @@
 // hostsim as a command: bad input, failing runs, and whole runs against the
 // stand-in's test application in real processes.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,7 +55,10 @@ class HostsimTest : public ::testing::Test {
                                 (dir_ / "err").string() + "'";
     const int status = std::system(command.c_str());
     Result result;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A hostsim that a signal ended reads 128 + N, from the shell or not.
+    result.code = WIFEXITED(status)     ? WEXITSTATUS(status)
+                  : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                        : -1;
     result.out = Lines(dir_ / "out");
     result.err = Lines(dir_ / "err");
     return result;
@@ -226,6 +231,8 @@ TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
   EXPECT_GT(started[0]["pid"].get<int>(), 0);
   const auto& command_line = started[0]["command_line"];
   EXPECT_EQ(command_line[0], "--type=renderer");
+  // As CEF does for a host that sets no_sandbox.
+  EXPECT_EQ(command_line[1], "--no-sandbox");
   EXPECT_NE(std::find(command_line.begin(), command_line.end(),
                       "--disable-component-update"),
             command_line.end());
@@ -474,6 +481,103 @@ TEST_F(HostsimTest, PagesLogAndCallTheBridgeFromTimers) {
   EXPECT_EQ(messages[0]["args"],
             json::parse(R"([{"string":"late"},{"int":7}])"));
   EXPECT_EQ(messages[0]["step"], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Chromium's Linux sandbox gives a renderer no file system: it cannot open
+// the host's ControlBlock, so an evaluation never reaches it. hostsim keeps
+// the sandbox only when the scenario asks for it.
+TEST_F(HostsimTest, SandboxedRendererCannotReachTheControlBlock) {
+  const struct {
+    const char* sandbox;
+    const char* expect;
+    bool no_sandbox_switch;
+  } kCases[] = {
+      {"", R"({"event": "evaluate", "outcome": "ready", "result": "2"})",
+       true},
+      {R"("sandbox": false,)",
+       R"({"event": "evaluate", "outcome": "ready", "result": "2"})", true},
+      {R"("sandbox": true,)",
+       R"({"event": "evaluate", "outcome": "timeout", "reached": false})",
+       false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.sandbox);
+    const fs::path path = Write(
+        "scenario.json",
+        std::string("{") + c.sandbox +
+            R"("frames": [{"name": "main", "url": "https://app.test/"}],
+                "steps": [{"evaluate": {"frame": "main", "script": "1 + 1",
+                                        "timeout_ms": 1500},
+                           "expect": [)" +
+            c.expect + "]}]}");
+    const Result result = Run(std::string("--subprocess '") + PRODUCT +
+                              "' '" + path.string() + "'");
+    ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+    const auto started = Named(Events(result), "started");
+    ASSERT_EQ(started.size(), 1u);
+    const auto& command_line = started[0]["command_line"];
+    EXPECT_EQ(std::find(command_line.begin(), command_line.end(),
+                        "--no-sandbox") != command_line.end(),
+              c.no_sandbox_switch);
+  }
+}
+
+// Mojo's CHECK in the browser process, which hostsim plays: a process
+// message or a prompt answer of 128 MiB or more, in Chromium's count, ends
+// hostsim itself, with one line naming the size and the limit; the
+// transcript so far stays. The renderer then ends through its parent watch.
+// The scenarios are written here (64 and 128 MiB of JSON).
+TEST_F(HostsimTest, SendingAMessageOverChromiumsLimitAbortsHostsim) {
+  constexpr size_t kLimit = 134217728;
+  const struct {
+    const char* what;
+    std::string head;
+    size_t length;
+    std::string tail;
+    size_t bytes;
+  } kCases[] = {
+      // 256 + 1 ("m") + 24 + 134217441 rounded up to 134217448.
+      {"message",
+       R"({"frames": [{"name": "main", "url": "https://app.test/"}],
+           "steps": [{"message": {"frame": "main", "name": "m",
+                                  "args": [{"string": ")",
+       134217441, R"("}]}}]})", kLimit + 1},
+      // 256 + 2 bytes a unit.
+      {"prompt answer",
+       R"x({"frames": [{"name": "main", "url": "https://app.test/",
+                        "script": "prompt('q')"}],
+            "prompt": {"answer": ")x",
+       (kLimit - 256) / 2, R"("}})", kLimit},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(dir_ / "big.json");
+      out << c.head << std::string(c.length, 'x') << c.tail;
+    }
+    const Result result = Run(std::string("--subprocess '") + PRODUCT +
+                              "' '" + (dir_ / "big.json").string() + "'");
+    fs::remove(dir_ / "big.json");
+    EXPECT_EQ(result.code, 128 + SIGABRT);
+    // hostsim's own line; the shell may add its word on the signal.
+    std::vector<std::string> lines;
+    for (const std::string& line : result.err)
+      if (line.rfind("hostsim: ", 0) == 0) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(std::to_string(c.bytes) + " bytes"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find(std::to_string(kLimit)), std::string::npos)
+        << lines[0];
+    const std::vector<json> events = Events(result);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0]["event"], "started");
+    EXPECT_TRUE(Named(events, "exit").empty());
+  }
 }
 
 }  // namespace

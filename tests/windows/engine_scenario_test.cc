@@ -152,6 +152,18 @@ TEST(WindowsEngineTest, EvalAndNativeFunctionOutcomes) {
     else
       EXPECT_EQ(args[1]["string"], cases[i].second);
   }
+  // Every exception Eval returns reaches the page's error reporting too,
+  // in order.
+  std::vector<json> expected_uncaught;
+  for (const auto& c : cases) {
+    if (!c.ok && !c.second.is_null())
+      expected_uncaught.push_back(c.second);
+  }
+  const std::vector<json> uncaught = t.Of("uncaught");
+  ASSERT_EQ(uncaught.size(), expected_uncaught.size() + 1);
+  for (size_t i = 0; i < expected_uncaught.size(); ++i)
+    EXPECT_EQ(uncaught[i]["message"], expected_uncaught[i]);
+  EXPECT_EQ(uncaught.back()["message"], results.back()["args"][1]["string"]);
   // The value a handler returns arrives intact; the message a handler
   // throws is the Error's.
   EXPECT_EQ(results[5]["args"][2]["int"], 5);
@@ -179,9 +191,18 @@ TEST(WindowsEngineTest, ContextsPerDocumentWithPrompt) {
     EXPECT_EQ(c["args"][4]["bool"], true);
     EXPECT_EQ(c["args"][5]["bool"], true);
   }
+  for (const json& c : created) {
+    // A new object at each GetV8Context, all IsSame.
+    EXPECT_EQ(c["args"][6]["bool"], true);
+    EXPECT_EQ(c["args"][7]["bool"], true);
+  }
   const std::vector<json> released = Messages(t, "contextReleased");
   ASSERT_GE(released.size(), 1u);
   EXPECT_EQ(released[0]["args"][1]["bool"], true);  // still valid then
+  // ... where script is forbidden: Enter, Eval and GetGlobal fail.
+  EXPECT_EQ(released[0]["args"][2]["bool"], false);
+  EXPECT_EQ(released[0]["args"][3]["bool"], false);
+  EXPECT_EQ(released[0]["args"][4]["bool"], false);
   const std::vector<json> probes = Messages(t, "probe");
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[1]["args"][4]["string"], "undefined");
@@ -220,6 +241,41 @@ TEST(WindowsEngineTest, PageEnvironment) {
   EXPECT_EQ(probes[1]["args"][4]["string"], "micro");
   EXPECT_EQ(probes[2]["args"][4]["string"], "timer");
   EXPECT_EQ(probes[2]["args"][10]["string"], "arg");
+}
+
+}  // namespace
+
+namespace {
+
+// Duktape's prompt path: the message is cut to 10,240 UTF-16 units (a pair
+// split), the default text goes whole; both prompt's forms reach the host.
+TEST(WindowsEngineTest, PromptMessageIsCutDefaultGoesWhole) {
+  const Transcript t = RunTestApp(
+      {{"frames",
+        {Main("prompt('y'.repeat(10239) + '\\uD83D\\uDE00tail',"
+              " 'd'.repeat(20000));"
+              "prompt('z'.repeat(10240));")}},
+       {"prompt", {{"cancel", true}}}});
+  const std::vector<json> prompts = t.Of("prompt");
+  ASSERT_EQ(prompts.size(), 2u);
+  // Printed under the default bound of 4096 bytes: a head, the length and
+  // a digest.
+  EXPECT_EQ(prompts[0]["text"]["bytes"], 10239 + 3);  // U+FFFD for the half
+  EXPECT_EQ(prompts[0]["default"]["bytes"], 20000);
+  EXPECT_EQ(prompts[1]["text"]["bytes"], 10240);
+  EXPECT_EQ(prompts[1]["default"], "");
+}
+
+// A "sandbox": true scenario is refused on Windows, with the reason.
+TEST(WindowsEngineTest, SandboxIsBadInput) {
+  hostsim::Scenario parsed;
+  std::string error;
+  EXPECT_FALSE(hostsim::ParseScenario(R"({"sandbox": true})", ".", &parsed,
+                                      &error));
+  EXPECT_NE(error.find("sandbox"), std::string::npos) << error;
+  EXPECT_TRUE(hostsim::ParseScenario(R"({"sandbox": false})", ".", &parsed,
+                                     &error))
+      << error;
 }
 
 }  // namespace

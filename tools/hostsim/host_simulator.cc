@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "cefsim/channel/channel_protocol.h"
+#include "cefsim/channel/mojo_message_size.h"
 #include "cefsim/host/sub_process.h"
 #include "pelk_hostkit/evaluation_request.h"
 #include "pelk_hostkit/sync_prompt.h"
@@ -173,6 +176,17 @@ bool HostSimulator::Fail(std::string message) {
 }
 
 bool HostSimulator::Send(const cefsim::HostToChildMessage& message) {
+  // Mojo's CHECK in the browser process, which hostsim plays: the sender of
+  // a message of 128 MiB or more dies on the spot. The transcript so far is
+  // out already (each line is flushed).
+  const size_t bytes = cefsim::MojoBytesOf(message);
+  if (cefsim::ExceedsMojoLimit(bytes)) {
+    std::cerr << "hostsim: a message of " << bytes
+              << " bytes reaches Chromium's limit of "
+              << cefsim::kMojoMessageLimit
+              << " bytes; the browser process aborts" << std::endl;
+    std::abort();
+  }
   if (process_->Send(message)) return true;
   child_gone_ = true;
   return Fail("cannot send to the sub-process: the channel is closed");
@@ -544,6 +558,8 @@ void HostSimulator::EndAfterFailure(bool killed_on_purpose) {
 
 int HostSimulator::Run(std::string* error) {
   std::vector<std::string> arguments = {"--type=" + scenario_.process_type};
+  // As CEF does for a host that sets no_sandbox, which our guide asks for.
+  if (!scenario_.sandbox) arguments.push_back("--no-sandbox");
   arguments.insert(arguments.end(), scenario_.args.begin(),
                    scenario_.args.end());
   std::string launch_error;

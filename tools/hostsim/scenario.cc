@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cefsim/host/sub_process.h"
 #include "pelk_hostkit/control_block.h"
 #include "tools/hostsim/json_writer.h"
 
@@ -277,8 +278,8 @@ class Parser {
   Scenario Parse(const json& root) {
     CheckObject(root, "scenario");
     CheckKeys(root,
-              {"process_type", "args", "frames", "prompt", "prompt_rules",
-               "steps", "expect"},
+              {"process_type", "args", "sandbox", "frames", "prompt",
+               "prompt_rules", "steps", "expect"},
               "scenario");
     Scenario scenario;
     if (root.contains("process_type")) {
@@ -292,6 +293,11 @@ class Parser {
       for (size_t i = 0; i < args.size(); ++i)
         scenario.args.push_back(
             Text(args[i], "args[" + std::to_string(i) + "]"));
+    }
+    if (root.contains("sandbox")) {
+      scenario.sandbox = Flag(root["sandbox"], "sandbox");
+      if (scenario.sandbox && cefsim::SubProcess::SandboxRefusal())
+        Bad("sandbox", cefsim::SubProcess::SandboxRefusal());
     }
     renderer_ = scenario.process_type == "renderer";
     if (root.contains("frames")) {

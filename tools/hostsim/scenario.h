@@ -83,6 +83,8 @@ using Step =
 struct Scenario {
   std::string process_type = "renderer";
   std::vector<std::string> args;  // extra command-line arguments
+  // Keep Chromium's sandbox: no "--no-sandbox" on the command line.
+  bool sandbox = false;
   std::vector<FrameSpec> frames;
   std::vector<PromptRule> prompt_rules;  // the first that matches answers
   std::vector<PromptMode> prompts;  // otherwise used in turn, the last repeats

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "cefsim/runtime/dialog_message.h"
+#include "cefsim/runtime/script_forbidden_scope.h"
 #include "cefsim/runtime/duktape/duktape_runtime.h"
 #include "cefsim/runtime/duktape/duktape_value_impl.h"
 
@@ -134,7 +136,7 @@ void DuktapeContextImpl::Invalidate() {
 }
 
 CefRefPtr<CefV8Value> DuktapeContextImpl::GetGlobal() {
-  if (!valid_)
+  if (!valid_ || ScriptForbiddenScope::IsForbidden())
     return nullptr;
   duk_context* work = DuktapeRuntime::WorkThread();
   PushGlobal(work);
@@ -144,7 +146,7 @@ CefRefPtr<CefV8Value> DuktapeContextImpl::GetGlobal() {
 }
 
 bool DuktapeContextImpl::Enter() {
-  if (!valid_)
+  if (!valid_ || ScriptForbiddenScope::IsForbidden())
     return false;
   DuktapeRuntime::Activations().push_back({this, true, nullptr});
   return true;
@@ -204,13 +206,19 @@ bool DuktapeContextImpl::Eval(const CefString& code,
                               CefRefPtr<CefV8Exception>& exception) {
   retval = nullptr;
   exception = nullptr;
-  if (code.empty() || !valid_)
+  if (code.empty() || !valid_ || ScriptForbiddenScope::IsForbidden())
     return false;
   // Keeps this context alive through a nested prompt that might replace the
   // document.
   CefRefPtr<DuktapeContextImpl> self(this);
-  return Run(code.ToString16(), script_url.ToString16(), start_line, &retval,
-             &exception);
+  if (Run(code.ToString16(), script_url.ToString16(), start_line, &retval,
+          &exception))
+    return true;
+  if (exception) {
+    host_->ReportException(browser_.get(), frame_.get(),
+                           exception->GetMessage().ToString16());
+  }
+  return false;
 }
 
 duk_ret_t DuktapeContextImpl::Prompt(duk_context* ctx) {
@@ -230,6 +238,11 @@ duk_ret_t DuktapeContextImpl::RunPrompt(duk_context* ctx) {
     duk_push_null(ctx);
     return 1;
   }
+  // Only the part of the message that the prompt can carry is converted
+  // (Duktape's characters are UTF-16 units here, or more); the renderer
+  // cuts it to the exact length.
+  if (duk_get_top(ctx) > 0 && duk_is_string(ctx, 0))
+    duk_substring(ctx, 0, 0, kDialogMessageMaxUnits);
   std::u16string text[2];
   for (duk_idx_t i = 0; i < 2; ++i) {
     if (i < duk_get_top(ctx))
@@ -282,14 +295,14 @@ CefRefPtr<CefV8Context> CefV8Context::GetCurrentContext() {
   const auto& activations = cefsim::DuktapeRuntime::Activations();
   if (activations.empty())
     return nullptr;
-  return activations.back().context;
+  return cefsim::ContextHandle::New(activations.back().context);
 }
 
 CefRefPtr<CefV8Context> CefV8Context::GetEnteredContext() {
   const auto& activations = cefsim::DuktapeRuntime::Activations();
   for (auto it = activations.rbegin(); it != activations.rend(); ++it) {
     if (it->entered)
-      return it->context;
+      return cefsim::ContextHandle::New(it->context);
   }
   return nullptr;
 }

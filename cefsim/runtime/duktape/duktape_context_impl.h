@@ -9,6 +9,7 @@
 
 #include "cefsim/runtime/absent/absent_features.h"
 #include "cefsim/runtime/browser_impl.h"
+#include "cefsim/runtime/context_handle.h"
 #include "cefsim/runtime/script_engine.h"
 #include "duktape.h"
 #include "include/cef_v8.h"
@@ -57,7 +58,7 @@ class DuktapeContextImpl : public AbsentV8Context {
   bool Enter() override;
   bool Exit() override;
   bool IsSame(CefRefPtr<CefV8Context> that) override {
-    return that.get() == this;
+    return ContextHandle::Target(that.get()) == this;
   }
   bool Eval(const CefString& code,
             const CefString& script_url,

@@ -1,5 +1,6 @@
 #include "cefsim/runtime/v8/v8_context_impl.h"
 
+#include "cefsim/runtime/script_forbidden_scope.h"
 #include "cefsim/runtime/v8/v8_runtime.h"
 #include "cefsim/runtime/v8/v8_value_impl.h"
 
@@ -94,7 +95,7 @@ void V8ContextImpl::Invalidate() {
 }
 
 CefRefPtr<CefV8Value> V8ContextImpl::GetGlobal() {
-  if (!valid_)
+  if (!valid_ || ScriptForbiddenScope::IsForbidden())
     return nullptr;
   v8::HandleScope scope(isolate_);
   v8::Local<v8::Context> context = GetV8(isolate_);
@@ -102,7 +103,7 @@ CefRefPtr<CefV8Value> V8ContextImpl::GetGlobal() {
 }
 
 bool V8ContextImpl::Enter() {
-  if (!valid_)
+  if (!valid_ || ScriptForbiddenScope::IsForbidden())
     return false;
   v8::HandleScope scope(isolate_);
   GetV8(isolate_)->Enter();
@@ -156,7 +157,7 @@ bool V8ContextImpl::Eval(const CefString& code,
                          CefRefPtr<CefV8Exception>& exception) {
   retval = nullptr;
   exception = nullptr;
-  if (code.empty() || !valid_)
+  if (code.empty() || !valid_ || ScriptForbiddenScope::IsForbidden())
     return false;
   // Keeps this context alive through a nested prompt that might replace the
   // document.
@@ -170,9 +171,16 @@ bool V8ContextImpl::Eval(const CefString& code,
       !v8::String::NewFromTwoByte(
            isolate_, reinterpret_cast<const uint16_t*>(code.c_str()),
            v8::NewStringType::kNormal, static_cast<int>(code.length()))
-           .ToLocal(&source) ||
-      !Run(source, script_url.ToString16(), start_line, &result, &exception))
+           .ToLocal(&source))
     return false;
+  if (!Run(source, script_url.ToString16(), start_line, &result,
+           &exception)) {
+    if (exception) {
+      host_->ReportException(browser_.get(), frame_.get(),
+                             exception->GetMessage().ToString16());
+    }
+    return false;
+  }
   retval = V8ValueImpl::Wrap(isolate_, result, this);
   return true;
 }
@@ -229,7 +237,8 @@ CefRefPtr<CefV8Context> CefV8Context::GetCurrentContext() {
   if (!isolate || !isolate->InContext())
     return nullptr;
   v8::HandleScope scope(isolate);
-  return cefsim::V8ContextImpl::FromV8(isolate->GetCurrentContext());
+  return cefsim::ContextHandle::New(
+      cefsim::V8ContextImpl::FromV8(isolate->GetCurrentContext()));
 }
 
 CefRefPtr<CefV8Context> CefV8Context::GetEnteredContext() {
@@ -237,8 +246,8 @@ CefRefPtr<CefV8Context> CefV8Context::GetEnteredContext() {
   if (!isolate || !isolate->InContext())
     return nullptr;
   v8::HandleScope scope(isolate);
-  return cefsim::V8ContextImpl::FromV8(
-      isolate->GetEnteredOrMicrotaskContext());
+  return cefsim::ContextHandle::New(cefsim::V8ContextImpl::FromV8(
+      isolate->GetEnteredOrMicrotaskContext()));
 }
 
 bool CefV8Context::InContext() {
