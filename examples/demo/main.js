@@ -12,3 +12,9 @@ console.log('main page at', location.pathname, 'of', location.origin);
 setTimeout(function () {
   window.executeInPelk('from a timer', counter);
 }, 50);
+
+// A call too large for the dialog's message (Chromium cuts it to 10,240
+// units) carries its record as the prompt's default text instead and
+// reaches the host whole: here about 43 KiB.
+var report = executeInPelkSync('report', 'line of a long report\n'.repeat(2000));
+executeInPelk('large sync answer of', report.length, 'characters');
