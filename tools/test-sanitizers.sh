@@ -32,8 +32,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The hand-off's SIGBUS guard leaves its handler with siglongjmp, after
 # which TSan still counts the code as running inside the handler.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$root/tools/sanitizers/tsan.supp"
-# The build against a CEF distribution is the plain suite's business; under
-# TSan a 400 MiB sync call takes longer than hostsim's bound.
+# The build against a CEF distribution is the plain suite's business.
 exclude='CefRootBuild'
-[ "$kind" = thread ] && exclude="$exclude|PromptBeyondTheLongestStringIsRefused"
 cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 -E "$exclude"
