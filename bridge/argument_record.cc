@@ -121,6 +121,14 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
   values_.reserve(arguments.size());
   count_ = static_cast<uint32_t>(arguments.size());
   bool fits = true;
+  // Once the record cannot fit only its size is wanted: the texts go at
+  // once, before the rest is counted.
+  auto give_up = [this, &fits] {
+    fits = false;
+    for (Value& value : values_)
+      cef_string_utf8_clear(&value.text);
+    values_.clear();
+  };
   for (const CefRefPtr<CefV8Value>& argument : arguments) {
     if (!argument)
       continue;
@@ -144,7 +152,7 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
       // fit is only counted, never converted (the exact size of one that
       // may fit is checked below).
       if (!fits || !HasRoom(size_, kStringHeadSize + text.length(), max_size)) {
-        fits = false;
+        give_up();
         size_ += kStringHeadSize + Utf8Length(text.c_str(), text.length());
         continue;
       }
@@ -159,16 +167,10 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
     if (fits && HasRoom(size_, value_size, max_size)) {
       values_.push_back(value);
     } else {
-      fits = false;
       cef_string_utf8_clear(&value.text);
+      give_up();
     }
     size_ += value_size;
-  }
-  if (!fits) {
-    // Only the size is wanted now.
-    for (Value& value : values_)
-      cef_string_utf8_clear(&value.text);
-    values_.clear();
   }
   return fits;
 }
