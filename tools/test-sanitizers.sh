@@ -32,6 +32,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The hand-off's SIGBUS guard leaves its handler with siglongjmp, after
 # which TSan still counts the code as running inside the handler.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$root/tools/sanitizers/tsan.supp"
-# The build against a CEF distribution is the plain suite's business.
+# The build against a CEF distribution is the plain suite's business; under
+# TSan the 40 MiB sync call takes longer than hostsim's bound.
 exclude='CefRootBuild'
+[ "$kind" = thread ] && exclude="$exclude|LargeCallsReachTheHostWhole"
 cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 -E "$exclude"

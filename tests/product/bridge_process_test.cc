@@ -186,7 +186,8 @@ TEST(ExecuteInPelkSyncTest, TheFormChangesWhereChromiumWouldCutTheMessage) {
 }
 
 // 20 KiB, 1 MiB and 40 MiB reach the host through the kit whole (sizes and
-// digests); one run holds all three.
+// digests); one run holds all three. Left out of the TSan run, where the
+// 40 MiB call takes longer than hostsim's bound (tools/test-sanitizers.sh).
 TEST(ExecuteInPelkSyncTest, LargeCallsReachTheHostWhole) {
   const Transcript t =
       RunHostsim(script_cases::LargeSyncScenario(), PELK_SUBPROCESS_PATH, "4096");
