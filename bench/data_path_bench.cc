@@ -146,6 +146,9 @@ void ConversionFigures(const bench::Options& options) {
   }
 }
 
+// The URL of the frame whose prompt runs, in UTF-16 units.
+constexpr size_t kUrlLength = 20;
+
 void PromptScriptFigures(const bench::Options& options) {
   std::printf(
       "executeInPelkSync's record + Base64 + script against one memcpy of "
@@ -155,8 +158,8 @@ void PromptScriptFigures(const bench::Options& options) {
     const CefV8ValueList arguments = {
         FakeV8Value::String(Text(kind, size_t{1} << 20))};
     PromptScript probe;
-    probe.Build(arguments);
-    const size_t base64_size = probe.length() - 38;
+    probe.Build(arguments, kUrlLength);
+    const size_t base64_size = (probe.record_size() + 2) / 3 * 4;
     std::vector<char> from(base64_size, 'A'), to(base64_size);
     auto copy = [&] {
       std::memcpy(to.data(), from.data(), base64_size);
@@ -166,7 +169,7 @@ void PromptScriptFigures(const bench::Options& options) {
         options,
         [&] {
           PromptScript script;
-          script.Build(arguments);
+          script.Build(arguments, kUrlLength);
           bench::Keep(script.data());
         },
         copy);
@@ -211,7 +214,9 @@ void PromptScriptMemoryFigures() {
   std::printf(
       "Peak extra memory of building the prompt script against the "
       "string's UTF-8 size (the product's part of the goal <= 8)\n");
-  for (size_t mib : {16, 64}) {
+  // 40 MiB is about the largest call that Chromium's message limit lets
+  // through.
+  for (size_t mib : {16, 40}) {
     const CefV8ValueList arguments = {
         FakeV8Value::String(std::u16string(mib << 20, u'x'))};
     FILE* clear = std::fopen("/proc/self/clear_refs", "w");
@@ -223,7 +228,7 @@ void PromptScriptMemoryFigures() {
     size_t held;
     {
       PromptScript script;
-      script.Build(arguments);
+      script.Build(arguments, kUrlLength);
       held = script.length() * sizeof(char16_t);
     }
     const long peak = StatusKib("VmHWM");

@@ -9,7 +9,8 @@
 // the product's buffers, the script engine's copies of the prompt's text
 // and the stand-in's own (its argument values, the prompt message on its
 // channel).
-//   sync_call_memory HOSTSIM PELK_SUBPROCESS [MIB...]   (default 16 64)
+//   sync_call_memory HOSTSIM PELK_SUBPROCESS [MIB...]   (default 16 40:
+// a call of 48 MiB is already more than Chromium carries)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i)
     sizes.push_back(std::max(1L, std::atol(argv[i])));
   if (sizes.empty())
-    sizes = {16, 64};
+    sizes = {16, 40};
   std::printf(
       "Peak extra memory of one executeInPelkSync call against the "
       "string's UTF-8 size (goal <= 8)\n");

@@ -1,6 +1,7 @@
 #include "bridge/argument_record.h"
 
 #include "bridge/exact_int.h"
+#include "bridge/utf16_to_utf8.h"
 
 namespace {
 
@@ -118,6 +119,16 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
   if (max_size > kMaxArgumentRecordSize)
     max_size = kMaxArgumentRecordSize;
   values_.reserve(arguments.size());
+  count_ = static_cast<uint32_t>(arguments.size());
+  bool fits = true;
+  // Once the record cannot fit only its size is wanted: the texts go at
+  // once, before the rest is counted.
+  auto give_up = [this, &fits] {
+    fits = false;
+    for (Value& value : values_)
+      cef_string_utf8_clear(&value.text);
+    values_.clear();
+  };
   for (const CefRefPtr<CefV8Value>& argument : arguments) {
     if (!argument)
       continue;
@@ -136,28 +147,32 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
     } else if (script_value.IsString()) {
       // The full stored length, so that U+0000 inside the text survives.
       // The UTF-16 copy goes as soon as the UTF-8 text exists.
-      {
-        const CefString text = script_value.GetStringValue();
-        // Every UTF-16 unit is at least one UTF-8 byte: a text that cannot
-        // fit is refused before its UTF-8 copy is made (the exact size is
-        // checked below).
-        if (!HasRoom(size_, kStringHeadSize + text.length(), max_size))
-          return false;
-        cef_string_utf16_to_utf8(text.c_str(), text.length(), &value.text);
+      const CefString text = script_value.GetStringValue();
+      // Every UTF-16 unit is at least one UTF-8 byte: a text that cannot
+      // fit is only counted, never converted (the exact size of one that
+      // may fit is checked below).
+      if (!fits || !HasRoom(size_, kStringHeadSize + text.length(), max_size)) {
+        give_up();
+        size_ += kStringHeadSize + Utf8Length(text.c_str(), text.length());
+        continue;
       }
+      cef_string_utf16_to_utf8(text.c_str(), text.length(), &value.text);
       value.head_size =
           static_cast<uint8_t>(PutStringHead(value.head, value.text.length));
     } else {
       // Other kinds are counted in the header but leave no value.
       continue;
     }
-    values_.push_back(value);
-    if (!HasRoom(size_, value.head_size + value.text.length, max_size))
-      return false;
-    size_ += value.head_size + value.text.length;
+    const size_t value_size = value.head_size + value.text.length;
+    if (fits && HasRoom(size_, value_size, max_size)) {
+      values_.push_back(value);
+    } else {
+      cef_string_utf8_clear(&value.text);
+      give_up();
+    }
+    size_ += value_size;
   }
-  count_ = static_cast<uint32_t>(arguments.size());
-  return true;
+  return fits;
 }
 
 std::optional<ArgumentRecord> SerializeArguments(

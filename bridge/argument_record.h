@@ -47,12 +47,14 @@ class ArgumentRecordSource {
   ~ArgumentRecordSource();
 
   // Reads |arguments| (once). False when their record would pass
-  // |max_size| (at most kMaxArgumentRecordSize); a string too long for it by
-  // its UTF-16 length alone is refused before its text is converted.
+  // |max_size| (at most kMaxArgumentRecordSize): then only size() is
+  // known, and no string beyond the limit was converted (their UTF-8
+  // lengths are counted).
   bool Read(const CefV8ValueList& arguments,
             size_t max_size = kMaxArgumentRecordSize);
 
-  // The record length, header included.
+  // The record length, header included (after a refused Read: the length
+  // the whole record would have).
   size_t size() const { return size_; }
 
   // Calls |write(const uint8_t* bytes, size_t length)| for consecutive

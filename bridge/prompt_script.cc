@@ -1,22 +1,22 @@
 #include "bridge/prompt_script.h"
 
-#include <cstdint>
 #include <new>
 
 #include "bridge/argument_record.h"
 #include "bridge/base64.h"
 #include "bridge/base64_writer.h"
-#include "bridge/prompt_limit.h"
+#include "bridge/call_limits.h"
 #include "hostkit/include/pelk_hostkit/wire_format.h"
 
 namespace {
 
-// The prompt call around the wire format's prompt text.
+// The prompt call around the wire format's texts: its message, and in the
+// second form the default text after it.
 constexpr char kPromptCall[] = "prompt('";
 constexpr size_t kPromptCallLength = sizeof(kPromptCall) - 1;
+constexpr char kDefaultArgument[] = "','";
+constexpr size_t kDefaultArgumentLength = sizeof(kDefaultArgument) - 1;
 constexpr char kPromptSuffix[] = "')";
-constexpr size_t kPrefixLength =
-    kPromptCallLength + pelk_wire::kSyncPromptPrefixLength;
 constexpr size_t kSuffixLength = sizeof(kPromptSuffix) - 1;
 
 char16_t* PutAscii(char16_t* out, const char* text, size_t length) {
@@ -25,44 +25,53 @@ char16_t* PutAscii(char16_t* out, const char* text, size_t length) {
   return out;
 }
 
-// The script's units, or nothing when the record cannot be built. The
-// record's UTF-8 copies of the strings are gone when it returns.
-std::unique_ptr<char16_t[]> WriteScript(const CefV8ValueList& arguments,
-                                        size_t* length) {
-  // A record whose script V8 could not hold is refused while it is read.
-  ArgumentRecordSource record;
-  if (!record.Read(arguments, MaxPromptRecordSize(kPrefixLength + kSuffixLength)))
-    return nullptr;
-  // A record is at least its header, so a zero length means an overflow.
-  const size_t data_length = Base64EncodedLength(record.size());
-  if (data_length == 0 ||
-      data_length > SIZE_MAX - kPrefixLength - kSuffixLength)
-    return nullptr;
-  // The script's final length, known before its buffer (the largest one)
-  // is made.
-  *length = kPrefixLength + data_length + kSuffixLength;
-  // Uninitialised: every unit is written exactly once below.
-  std::unique_ptr<char16_t[]> units(new (std::nothrow) char16_t[*length]);
-  if (!units)
-    return nullptr;
-  Base64Writer data(PutAscii(PutAscii(units.get(), kPromptCall, kPromptCallLength),
-                             pelk_wire::kSyncPromptPrefix,
-                             pelk_wire::kSyncPromptPrefixLength));
-  record.WriteTo(
-      [&data](const uint8_t* bytes, size_t size) { data.Write(bytes, size); });
-  PutAscii(data.Finish(), kPromptSuffix, kSuffixLength);
-  return units;
+// Everything before the Base64 text.
+char16_t* PutLead(char16_t* out, bool in_default_text) {
+  out = PutAscii(out, kPromptCall, kPromptCallLength);
+  if (!in_default_text) {
+    return PutAscii(out, pelk_wire::kSyncPromptPrefix,
+                    pelk_wire::kSyncPromptPrefixLength);
+  }
+  out = PutAscii(out, pelk_wire::kSyncPromptInDefault,
+                 sizeof(pelk_wire::kSyncPromptInDefault) - 1);
+  return PutAscii(out, kDefaultArgument, kDefaultArgumentLength);
+}
+
+size_t LeadLength(bool in_default_text) {
+  return kPromptCallLength +
+         (in_default_text ? sizeof(pelk_wire::kSyncPromptInDefault) - 1 +
+                                kDefaultArgumentLength
+                          : pelk_wire::kSyncPromptPrefixLength);
 }
 
 }  // namespace
 
-bool PromptScript::Build(const CefV8ValueList& arguments) {
+PromptScript::Outcome PromptScript::Build(const CefV8ValueList& arguments,
+                                          size_t url_length) {
   text_.reset();
   units_.reset();
-  size_t length = 0;
-  units_ = WriteScript(arguments, &length);
+  // A record whose prompt Chromium could not carry is refused while it is
+  // read; the record's UTF-8 copies of the strings go when this returns.
+  ArgumentRecordSource record;
+  const bool fits = record.Read(arguments, MaxSyncRecordSize(url_length));
+  record_size_ = record.size();
+  prompt_bytes_ = SyncPromptBytes(record_size_, url_length);
+  if (!fits)
+    return Outcome::kTooLarge;
+  const SyncPromptForm form = SyncPromptFormFor(record_size_);
+  const size_t data_length = Base64EncodedLength(record_size_);
+  // The script's final length, known before its buffer (the largest one)
+  // is made; the limit keeps it far from overflowing.
+  const size_t length =
+      LeadLength(form.in_default_text) + data_length + kSuffixLength;
+  // Uninitialised: every unit is written exactly once below.
+  units_.reset(new (std::nothrow) char16_t[length]);
   if (!units_)
-    return false;
+    return Outcome::kFailed;
+  Base64Writer data(PutLead(units_.get(), form.in_default_text));
+  record.WriteTo(
+      [&data](const uint8_t* bytes, size_t size) { data.Write(bytes, size); });
+  PutAscii(data.Finish(), kPromptSuffix, kSuffixLength);
   text_.emplace(units_.get(), length, /*copy=*/false);
-  return true;
+  return Outcome::kBuilt;
 }

@@ -4,6 +4,7 @@
 #define PELK_BRIDGE_SCRIPT_HANDLER_H_
 
 #include "include/cef_browser.h"
+#include "include/cef_frame.h"
 #include "include/cef_v8.h"
 
 // Binds both functions, served by one new ScriptHandler for |browser|, to the
@@ -27,17 +28,29 @@ class ScriptHandler : public CefV8Handler {
  private:
   ~ScriptHandler() override = default;
 
-  // executeInPelk: sends the arguments to the host from the main frame.
-  bool ExecuteAsync(const CefV8ValueList& arguments);
+  // The frame through which a call reaches the host: the browser's main
+  // frame when it lives in this process, else (a cross-site frame in a
+  // process of its own) the frame whose function was called.
+  CefRefPtr<CefFrame> HostFrame();
+
+  // executeInPelk: sends the arguments to the host from HostFrame(). A
+  // message too large for Chromium is not sent; |exception| says why.
+  bool ExecuteAsync(const CefV8ValueList& arguments, CefString& exception);
   // executeInPelkSync: hands the arguments to the host through a prompt call
-  // in the main frame's context; the prompt's value becomes |retval|.
+  // in HostFrame()'s context; the prompt's value becomes |retval|. A prompt
+  // too large for Chromium is not made; |exception| says why.
   bool ExecuteSync(const CefV8ValueList& arguments,
-                   CefRefPtr<CefV8Value>& retval);
+                   CefRefPtr<CefV8Value>& retval,
+                   CefString& exception);
   // The part of ExecuteSync that runs inside the entered |context|.
   bool EvaluatePrompt(CefRefPtr<CefV8Context> context,
+                      const CefString& url,
                       const CefV8ValueList& arguments,
-                      CefRefPtr<CefV8Value>& retval);
+                      CefRefPtr<CefV8Value>& retval,
+                      CefString& exception);
 
+  // Only the browser: a handler that held its context (or its frame) would
+  // keep it alive through the context's own functions.
   CefRefPtr<CefBrowser> browser_;
 
   IMPLEMENT_REFCOUNTING(ScriptHandler);

@@ -14,7 +14,7 @@ set(PELK_CORE_SOURCES
   ${_root}/bridge/argument_record.cc
   ${_root}/bridge/base64.cc
   ${_root}/bridge/base64_writer.cc
-  ${_root}/bridge/prompt_limit.cc
+  ${_root}/bridge/call_limits.cc
   ${_root}/bridge/prompt_script.cc
   ${_root}/bridge/script_handler.cc
   ${_root}/bridge/utf16_to_utf8.cc

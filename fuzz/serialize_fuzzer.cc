@@ -154,10 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
 
   PromptScript script;
-  if (!script.Build(list))
+  if (script.Build(list, 20) != PromptScript::Outcome::kBuilt)
     std::abort();
   const std::string expected =
-      "prompt('type=executeInPelkSync;data=" + text + "')";
+      text.size() <= 10240 - 28
+          ? "prompt('type=executeInPelkSync;data=" + text + "')"
+          : "prompt('type=executeInPelkSync;data=@default','" + text + "')";
   if (script.length() != expected.size())
     std::abort();
   for (size_t i = 0; i < expected.size(); ++i) {

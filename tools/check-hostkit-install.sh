@@ -26,7 +26,7 @@ mkdir "$work/app"
 cat >"$work/app/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.16)
 project(host_app LANGUAGES CXX)
-find_package(pelk_hostkit 1 CONFIG REQUIRED)
+find_package(pelk_hostkit 2 CONFIG REQUIRED)
 add_executable(host_app main.cc)
 set_target_properties(host_app PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON)
 target_compile_options(host_app PRIVATE -fno-exceptions -fno-rtti -Werror -Wall -Wextra)
@@ -45,16 +45,21 @@ cat >"$work/app/main.cc" <<'CC'
 int main() {
   // The string "ab" and 7: a 20-byte record.
   const pelk_hostkit::SyncPrompt prompt = pelk_hostkit::DecodeSyncPrompt(
-      std::u16string_view(u"type=executeInPelkSync;data=FAAAAAIAAAAAAgAAAGFiAgcAAAA="));
+      std::u16string_view(u"type=executeInPelkSync;data=@default"),
+      std::u16string_view(u"FAAAAAIAAAAAAgAAAGFiAgcAAAA="));
   if (!prompt.ok() || prompt.record.values.size() != 2 ||
       std::get<std::string>(prompt.record.values[0]) != "ab" ||
       std::get<int32_t>(prompt.record.values[1]) != 7) {
     std::printf("prompt not decoded: %s\n", prompt.error.c_str());
     return 1;
   }
-  if (pelk_hostkit::DecodeSyncPrompt(std::string_view("Your name?")).is_sync_call)
+  if (pelk_hostkit::DecodeSyncPrompt(std::string_view("Your name?"),
+                                     std::string_view()).is_sync_call)
     return 1;
   const pelk_hostkit::MessageValues entries = {std::monostate(), 2.5, std::string("s")};
+  if (!pelk_hostkit::FitsProcessMessage("EvaluateJavaScript", entries) ||
+      pelk_hostkit::FitsPromptAnswer(pelk_hostkit::kMessageSizeLimit / 2))
+    return 1;
 
   std::string error;
   auto request = pelk_hostkit::EvaluationRequest::Create(&error);

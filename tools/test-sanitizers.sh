@@ -33,7 +33,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # which TSan still counts the code as running inside the handler.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$root/tools/sanitizers/tsan.supp"
 # The build against a CEF distribution is the plain suite's business; under
-# TSan a 400 MiB sync call takes longer than hostsim's bound.
+# TSan the 40 MiB sync call takes longer than hostsim's bound.
 exclude='CefRootBuild'
-[ "$kind" = thread ] && exclude="$exclude|PromptBeyondTheLongestStringIsRefused"
+[ "$kind" = thread ] && exclude="$exclude|LargeCallsReachTheHostWhole"
 cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 -E "$exclude"

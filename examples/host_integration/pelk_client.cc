@@ -3,6 +3,7 @@
 #include <string>
 
 #include "message_values.h"
+#include "pelk_hostkit/message_size.h"
 #include "pelk_hostkit/sync_prompt.h"
 #include "pelk_hostkit/wire_format.h"
 
@@ -22,26 +23,52 @@ bool PelkClient::OnProcessMessageReceived(
 }
 
 bool PelkClient::OnJSDialog(CefRefPtr<CefBrowser> browser,
-                            const CefString& /* origin_url */,
+                            const CefString& origin_url,
                             JSDialogType dialog_type,
                             const CefString& message_text,
-                            const CefString& /* default_prompt_text */,
+                            const CefString& default_prompt_text,
                             CefRefPtr<CefJSDialogCallback> callback,
                             bool& /* suppress_message */) {
   if (dialog_type != JSDIALOGTYPE_PROMPT)
     return false;
-  const std::u16string text = message_text.ToString16();
+  // A large call carries its record as the default text, since Chromium
+  // cuts the message: the kit needs both.
+  const std::u16string message = message_text.ToString16();
+  const std::u16string default_text = default_prompt_text.ToString16();
   const pelk_hostkit::SyncPrompt prompt = pelk_hostkit::DecodeSyncPrompt(
-      std::u16string_view(text.data(), text.size()));
+      std::u16string_view(message.data(), message.size()),
+      std::u16string_view(default_text.data(), default_text.size()));
   // An ordinary prompt of the page gets CEF's default dialog.
   if (!prompt.is_sync_call)
     return false;
-  std::string answer;
-  // A record that does not decode was not made by the sub-process: the call
-  // yields null, as a cancelled prompt does.
-  if (prompt.ok() && delegate_->OnSyncCall(browser, prompt.record, &answer))
-    callback->Continue(true, CefString(answer));
-  else
+  // A record that does not decode was not made by the sub-process (or was
+  // cut on its way): the call yields null, as a cancelled prompt does.
+  if (!prompt.ok()) {
+    delegate_->OnSyncCallFailed(browser, "the call's record does not decode: " +
+                                             prompt.error);
     callback->Continue(false, CefString());
+    return true;
+  }
+  std::string answer;
+  if (!delegate_->OnSyncCall(browser, origin_url.ToString(), prompt.record,
+                             &answer)) {
+    callback->Continue(false, CefString());
+    return true;
+  }
+  const CefString answer_text(answer);
+  // Sending a message of Chromium's limit or more would end this process.
+  if (!pelk_hostkit::FitsPromptAnswer(answer_text.length())) {
+    delegate_->OnSyncCallFailed(
+        browser, "the answer of " + std::to_string(answer_text.length()) +
+                     " UTF-16 units needs " +
+                     std::to_string(
+                         pelk_hostkit::PromptAnswerBytes(answer_text.length())) +
+                     " bytes, beyond Chromium's limit of " +
+                     std::to_string(pelk_hostkit::kMessageSizeLimit) +
+                     "; the call yields null");
+    callback->Continue(false, CefString());
+    return true;
+  }
+  callback->Continue(true, answer_text);
   return true;
 }

@@ -19,12 +19,23 @@ class PelkHostDelegate {
                            const pelk_hostkit::MessageValues& arguments) = 0;
 
   // executeInPelkSync(...): |record| holds the values of the arguments of a
-  // kind with a tag, and their count. |*answer| (UTF-8) becomes the call's
-  // return value; returning false makes it yield null. The page's renderer
-  // waits until this returns.
+  // kind with a tag, and their count. |origin_url| is the URL of the frame
+  // whose prompt carried the call: the main frame's when it is in the
+  // caller's process (a child's calls go through it), the calling frame's
+  // own when it is a cross-site frame in a process of its own. |*answer|
+  // (UTF-8) becomes the call's return value; returning false makes it
+  // yield null. The page's renderer waits until this returns.
   virtual bool OnSyncCall(CefRefPtr<CefBrowser> browser,
+                          const std::string& origin_url,
                           const pelk_hostkit::ArgumentRecordData& record,
                           std::string* answer) = 0;
+
+  // A synchronous call that yields null without reaching OnSyncCall's
+  // answer: its record did not decode, or the answer was too large for
+  // Chromium to carry (it would end the browser process). |reason| is one
+  // line, for the host's log.
+  virtual void OnSyncCallFailed(CefRefPtr<CefBrowser> /* browser */,
+                                const std::string& /* reason */) {}
 };
 
 #endif  // PELK_HOST_INTEGRATION_PELK_HOST_DELEGATE_H_

@@ -8,10 +8,12 @@ namespace {
 
 constexpr std::string_view kPrefix(pelk_wire::kSyncPromptPrefix,
                                    pelk_wire::kSyncPromptPrefixLength);
+constexpr std::string_view kInDefault(pelk_wire::kSyncPromptInDefault);
 
-SyncPrompt DecodeData(std::string_view data) {
+SyncPrompt DecodeData(std::string_view data, bool in_default_text) {
   SyncPrompt prompt;
   prompt.is_sync_call = true;
+  prompt.in_default_text = in_default_text;
   Base64Result bytes = Base64Decode(data);
   if (!bytes.ok()) {
     prompt.error = bytes.error;
@@ -23,32 +25,60 @@ SyncPrompt DecodeData(std::string_view data) {
   return prompt;
 }
 
-}  // namespace
-
-SyncPrompt DecodeSyncPrompt(std::string_view text) {
-  if (text.substr(0, kPrefix.size()) != kPrefix) return SyncPrompt();
-  return DecodeData(text.substr(kPrefix.size()));
+template <typename Char>
+bool StartsWithAscii(std::basic_string_view<Char> text, std::string_view ascii) {
+  if (text.size() < ascii.size()) return false;
+  for (size_t i = 0; i < ascii.size(); ++i)
+    if (text[i] != static_cast<Char>(ascii[i])) return false;
+  return true;
 }
 
-SyncPrompt DecodeSyncPrompt(std::u16string_view text) {
-  if (text.size() < kPrefix.size()) return SyncPrompt();
-  for (size_t i = 0; i < kPrefix.size(); ++i)
-    if (text[i] != static_cast<char16_t>(kPrefix[i])) return SyncPrompt();
-  // Base64 is ASCII: a wider unit can only be an error, and must not be
-  // narrowed into a valid character.
-  std::string data;
-  data.reserve(text.size() - kPrefix.size());
-  for (size_t i = kPrefix.size(); i < text.size(); ++i) {
-    if (text[i] > 0x7F) {
+template <typename Char>
+bool IsAscii(std::basic_string_view<Char> text, std::string_view ascii) {
+  return text.size() == ascii.size() && StartsWithAscii(text, ascii);
+}
+
+// Base64 is ASCII: a wider unit can only be an error, and must not be
+// narrowed into a valid character.
+SyncPrompt DecodeWide(std::u16string_view data, bool in_default_text) {
+  std::string narrow;
+  narrow.reserve(data.size());
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] > 0x7F) {
       SyncPrompt prompt;
       prompt.is_sync_call = true;
-      prompt.error = "base64 character outside the alphabet at offset " +
-                     std::to_string(i - kPrefix.size());
+      prompt.in_default_text = in_default_text;
+      prompt.error =
+          "base64 character outside the alphabet at offset " + std::to_string(i);
       return prompt;
     }
-    data.push_back(static_cast<char>(text[i]));
+    narrow.push_back(static_cast<char>(data[i]));
   }
-  return DecodeData(data);
+  return DecodeData(narrow, in_default_text);
+}
+
+SyncPrompt DecodeNarrow(std::string_view data, bool in_default_text) {
+  return DecodeData(data, in_default_text);
+}
+
+template <typename Char, typename Decoder>
+SyncPrompt Decode(std::basic_string_view<Char> message,
+                  std::basic_string_view<Char> default_text, Decoder decode) {
+  if (!StartsWithAscii(message, kPrefix)) return SyncPrompt();
+  if (IsAscii(message, kInDefault)) return decode(default_text, true);
+  return decode(message.substr(kPrefix.size()), false);
+}
+
+}  // namespace
+
+SyncPrompt DecodeSyncPrompt(std::string_view message,
+                            std::string_view default_text) {
+  return Decode(message, default_text, DecodeNarrow);
+}
+
+SyncPrompt DecodeSyncPrompt(std::u16string_view message,
+                            std::u16string_view default_text) {
+  return Decode(message, default_text, DecodeWide);
 }
 
 }  // namespace pelk_hostkit

@@ -1,4 +1,5 @@
 // Tables of good and bad inputs for the host's Base64 and record decoders.
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -159,47 +160,137 @@ namespace {
 
 using pelk_hostkit::DecodeSyncPrompt;
 
-// The prompt text as the host's dialog handler gets it, in both encodings:
-// an ordinary prompt, a synchronous call, and one whose data is broken.
-TEST(SyncPromptTest, TellsCallsFromPromptsAndDecodesTheirRecord) {
+// The record of one string of |n| 'x's, in Base64.
+std::string StringRecordBase64(size_t n) {
+  std::string record(13 + n, 'x');
+  const uint32_t size = static_cast<uint32_t>(record.size());
+  const uint8_t head[13] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                            static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24),
+                            1, 0, 0, 0, 0,
+                            static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                            static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
+  std::memcpy(record.data(), head, sizeof(head));
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (size_t i = 0; i < record.size(); i += 3) {
+    uint32_t group = static_cast<uint8_t>(record[i]) << 16;
+    if (i + 1 < record.size()) group |= static_cast<uint8_t>(record[i + 1]) << 8;
+    if (i + 2 < record.size()) group |= static_cast<uint8_t>(record[i + 2]);
+    text.push_back(kAlphabet[group >> 18]);
+    text.push_back(kAlphabet[(group >> 12) & 63]);
+    text.push_back(i + 1 < record.size() ? kAlphabet[(group >> 6) & 63] : '=');
+    text.push_back(i + 2 < record.size() ? kAlphabet[group & 63] : '=');
+  }
+  return text;
+}
+
+// Both texts of the dialog as the host's handler gets them, in both
+// encodings: ordinary prompts, calls in either form, broken data.
+TEST(SyncPromptTest, TellsCallsFromPromptsAndDecodesBothForms) {
+  const std::u16string kFirst = u"type=executeInPelkSync;data=";
+  const std::u16string kSecond = u"type=executeInPelkSync;data=@default";
   const struct {
-    const char16_t* text;
+    std::u16string message;
+    std::u16string default_text;
     bool is_sync_call;
     bool ok;
+    bool in_default_text;
     std::vector<RecordValue> values;
   } kCases[] = {
-      {u"Your name?", false, false, {}},
-      {u"type=executeInPelkSync;dat", false, false, {}},
-      {u"type=executeInPelkSync;data=FAAAAAIAAAAAAgAAAGFiAgcAAAA=", true, true,
+      {u"Your name?", u"", false, false, false, {}},
+      {u"Your name?", u"CAAAAAAAAAA=", false, false, false, {}},
+      {u"type=executeInPelkSync;dat", u"", false, false, false, {}},
+      {kFirst + u"FAAAAAIAAAAAAgAAAGFiAgcAAAA=", u"", true, true, false,
        {std::string("ab"), int32_t{7}}},
-      {u"type=executeInPelkSync;data=CAAAAAAAAAA=", true, true, {}},
-      {u"type=executeInPelkSync;data=", true, false, {}},  // no header
-      {u"type=executeInPelkSync;data=CAAAAAAAAAA", true, false, {}},
-      {u"type=executeInPelkSync;data=CAAAAAAAAAA\u0100", true, false, {}},
+      // The first form reads the message only, whatever the default says.
+      {kFirst + u"CAAAAAAAAAA=", u"FAAAAAIAAAAAAgAAAGFiAgcAAAA=", true, true,
+       false, {}},
+      {kSecond, u"FAAAAAIAAAAAAgAAAGFiAgcAAAA=", true, true, true,
+       {std::string("ab"), int32_t{7}}},
+      {kSecond, u"", true, false, true, {}},  // no header
+      {kSecond, u"CAAAAAAAAAA", true, false, true, {}},
+      {kSecond, u"CAAAAAAAAAA\u013D", true, false, true, {}},
+      // Anything after the marker makes it first-form data, which it is not.
+      {kSecond + u"=", u"CAAAAAAAAAA=", true, false, false, {}},
+      {kFirst, u"", true, false, false, {}},  // no header
+      {kFirst + u"CAAAAAAAAAA", u"", true, false, false, {}},
+      {kFirst + u"CAAAAAAAAAA\u0100", u"", true, false, false, {}},
       // A unit whose low byte is a Base64 character must not pass as it.
-      {u"type=executeInPelkSync;data=CAAAAAAAAAA\u013D", true, false, {}},
-      {u"type=executeInPelkSync;data=CQAAAAAAAAA=", true, false, {}},  // length 9
+      {kFirst + u"CAAAAAAAAAA\u013D", u"", true, false, false, {}},
+      {kFirst + u"CQAAAAAAAAA=", u"", true, false, false, {}},  // length 9
   };
   for (const auto& c : kCases) {
-    const std::u16string text(c.text);
-    SCOPED_TRACE(std::string(text.begin(), text.end()));
-    std::string utf8;
-    for (char16_t unit : text)
-      if (unit < 0x80) utf8.push_back(static_cast<char>(unit));
-    const auto wide = DecodeSyncPrompt(std::u16string_view(text));
+    SCOPED_TRACE(std::string(c.message.begin(), c.message.end()) + " / " +
+                 std::string(c.default_text.begin(), c.default_text.end()));
+    auto ascii = [](const std::u16string& text) {
+      std::string utf8;
+      for (char16_t unit : text)
+        if (unit < 0x80) utf8.push_back(static_cast<char>(unit));
+      return utf8;
+    };
+    const auto wide = DecodeSyncPrompt(std::u16string_view(c.message),
+                                       std::u16string_view(c.default_text));
     EXPECT_EQ(wide.is_sync_call, c.is_sync_call);
     EXPECT_EQ(wide.ok(), c.ok) << wide.error;
     EXPECT_EQ(wide.ok() || !c.is_sync_call, wide.error.empty());
+    EXPECT_EQ(wide.in_default_text, c.in_default_text);
     if (c.ok) {
       EXPECT_EQ(wide.record.values, c.values);
     }
-    if (utf8.size() == text.size()) {
-      const auto narrow = DecodeSyncPrompt(std::string_view(utf8));
+    const std::string message = ascii(c.message);
+    const std::string default_text = ascii(c.default_text);
+    if (message.size() == c.message.size() &&
+        default_text.size() == c.default_text.size()) {
+      const auto narrow = DecodeSyncPrompt(std::string_view(message),
+                                           std::string_view(default_text));
       EXPECT_EQ(narrow.is_sync_call, c.is_sync_call);
       EXPECT_EQ(narrow.ok(), c.ok);
+      EXPECT_EQ(narrow.in_default_text, c.in_default_text);
       EXPECT_EQ(narrow.record.values, wide.record.values);
     }
   }
+}
+
+// Around the dialog's limit: a record of 7,659 bytes still travels in the
+// message (28 + 10,212 units), one of 7,660 does not fit there; cut to the
+// limit as Chromium cuts it, the first form is refused, while the second
+// form carries any size whole.
+TEST(SyncPromptTest, ACutMessageIsRefusedAndTheDefaultTextCarriesAnySize) {
+  const std::string kFirst = "type=executeInPelkSync;data=";
+  const std::string fits = kFirst + StringRecordBase64(7659 - 13);
+  EXPECT_EQ(fits.size(), pelk_wire::kDialogMessageMaxUnits);
+  EXPECT_TRUE(DecodeSyncPrompt(std::string_view(fits), std::string_view()).ok());
+
+  const std::string longer = kFirst + StringRecordBase64(7660 - 13);
+  EXPECT_GT(longer.size(), pelk_wire::kDialogMessageMaxUnits);
+  const std::string cut = longer.substr(0, pelk_wire::kDialogMessageMaxUnits);
+  const auto refused = DecodeSyncPrompt(std::string_view(cut), std::string_view());
+  EXPECT_TRUE(refused.is_sync_call);
+  EXPECT_FALSE(refused.ok());
+
+  for (size_t n : {size_t{7660} - 13, size_t{1} << 20}) {
+    const auto whole = DecodeSyncPrompt(
+        std::string_view(pelk_wire::kSyncPromptInDefault),
+        std::string_view(StringRecordBase64(n)));
+    ASSERT_TRUE(whole.ok()) << whole.error;
+    ASSERT_EQ(whole.record.values.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(whole.record.values[0]), std::string(n, 'x'));
+  }
+}
+
+// A host that knows only the first form reads the text after the prefix as
+// Base64: the second form's marker is no Base64 at all, and no record.
+TEST(SyncPromptTest, AFirstFormOnlyDecoderRefusesTheSecondForm) {
+  const std::string marker = std::string(pelk_wire::kSyncPromptInDefault)
+                                 .substr(pelk_wire::kSyncPromptPrefixLength);
+  EXPECT_FALSE(Base64Decode(marker).ok());
+  // Even a decoder that skipped every character outside the alphabet would
+  // keep at most 7 characters: fewer bytes than a record's header.
+  size_t kept = 0;
+  for (char c : marker)
+    kept += std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/';
+  EXPECT_LT(kept / 4 * 3 + 3, pelk_wire::kRecordHeaderSize);
 }
 
 }  // namespace

@@ -143,6 +143,9 @@ TEST_F(HostsimTest, BadInputGivesOneLineAndExitCode2) {
        "stands alone"},
       {"rule without an answer",
        R"({"prompt_rules":[{"match":{"text":"q"}}]})", "exactly one of"},
+      {"rule for a child's sync calls under a local main frame",
+       R"({"frames":[{"name":"main"},{"name":"c","parent":"main"}],"prompt_rules":[{"match":{"frame":"c","values_prefix":[]},"cancel":true}]})",
+       "never sees a synchronous call"},
       {"rule matching on an unknown field",
        R"({"prompt_rules":[{"match":{"title":"q"},"cancel":true}]})",
        "unknown field \"title\""},
@@ -209,9 +212,14 @@ TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
   const Result result = RunScenario(R"json({
     "frames": [
       {"name": "main", "url": "https://app.test/", "script":
-        "probe('a\\ud800b', NaN, -Infinity); probe(prompt('type=executeInPelkSync;data=HwAAAAUAAAAAAgAAAGFiAgcAAAABAQMAAAAAAAAEQA==')); probe(prompt('type=executeInPelkSync;data=CAAAAA'))"},
+        "probe('a\\ud800b', NaN, -Infinity); probe(prompt('type=executeInPelkSync;data=HwAAAAUAAAAAAgAAAGFiAgcAAAABAQMAAAAAAAAEQA==')); probe(prompt('type=executeInPelkSync;data=CAAAAA')); probe(prompt('type=executeInPelkSync;data=@default', 'FAAAAAIAAAAAAgAAAGFiAgcAAAA='))"},
       {"name": "child", "parent": "main", "url": "https://other.test/",
        "script_file": "child.js"}
+    ],
+    "prompt_rules": [
+      {"match": {"origin_url": "https://app.test/",
+                 "values": [{"string": "ab"}, {"int": 7}]}, "echo": true},
+      {"match": {"origin_url_prefix": "https://other."}, "answer": "by url"}
     ],
     "prompt": ["echo", {"answer": "caf\u00e9"}, {"cancel": true}],
     "steps": [
@@ -247,8 +255,12 @@ TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
       saw_surrogate = true;
   EXPECT_TRUE(saw_surrogate);
 
+  // A prompt event shows what OnJSDialog gets: the origin URL, the message,
+  // the default text when there is one.
   const auto prompts = Named(events, "prompt");
-  ASSERT_EQ(prompts.size(), 3u);
+  ASSERT_EQ(prompts.size(), 4u);
+  EXPECT_EQ(prompts[0]["origin_url"], "https://app.test/");
+  EXPECT_FALSE(prompts[0].contains("default"));
   EXPECT_EQ(prompts[0]["record"],
             json::parse(R"({"length":31,"count":5,"values":[{"string":"ab"},
               {"int":7},{"bool":true},{"double":2.5}]})"));
@@ -257,8 +269,16 @@ TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
   EXPECT_TRUE(prompts[1].contains("error"));
   EXPECT_FALSE(prompts[1].contains("record"));
   EXPECT_EQ(prompts[1]["answer"], "caf\u00e9");
-  EXPECT_EQ(prompts[2]["frame"], "child");
-  EXPECT_TRUE(prompts[2]["answer"].is_null());
+  EXPECT_EQ(prompts[2]["text"], "type=executeInPelkSync;data=@default");
+  EXPECT_EQ(prompts[2]["default"], "FAAAAAIAAAAAAgAAAGFiAgcAAAA=");
+  EXPECT_EQ(prompts[2]["record"]["values"],
+            json::parse(R"([{"string":"ab"},{"int":7}])"));
+  EXPECT_EQ(prompts[2]["rule"], 0);
+  EXPECT_EQ(prompts[2]["answer"], R"([{"string":"ab"},{"int":7}])");
+  EXPECT_EQ(prompts[3]["frame"], "child");
+  EXPECT_EQ(prompts[3]["origin_url"], "https://other.test/");
+  EXPECT_EQ(prompts[3]["rule"], 1);
+  EXPECT_EQ(prompts[3]["answer"], "by url");
 
   bool echoed = false;
   for (const json& m : Named(events, "message"))

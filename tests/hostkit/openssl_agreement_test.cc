@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "pelk_hostkit/base64_decode.h"
+#include "pelk_hostkit/wire_format.h"
 
 namespace {
 
@@ -55,6 +56,19 @@ TEST(Base64AgreementTest, RejectsWhatOpenSslRejects) {
       EXPECT_FALSE(pelk_hostkit::Base64Decode(text).ok()) << text;
     }
   }
+}
+
+// The second form's message, read as a first-form host would read it, is
+// no Base64 to OpenSSL either.
+TEST(Base64AgreementTest, TheSecondFormsMarkerIsNoBase64) {
+  const std::string marker = std::string(pelk_wire::kSyncPromptInDefault)
+                                 .substr(pelk_wire::kSyncPromptPrefixLength);
+  std::vector<uint8_t> out(marker.size());
+  EXPECT_LT(EVP_DecodeBlock(out.data(),
+                            reinterpret_cast<const unsigned char*>(marker.data()),
+                            static_cast<int>(marker.size())),
+            0);
+  EXPECT_FALSE(pelk_hostkit::Base64Decode(marker).ok());
 }
 
 }  // namespace

@@ -142,35 +142,112 @@ TEST(ExecuteInPelkSyncTest, PromptScriptCarriesTheMainFramesUrl) {
             json::array({{{"string", "at https://main.test/:1:1"}}}));
 }
 
-TEST(ExecuteInPelkSyncTest, RemoteMainFrameGivesUndefinedAndNoPrompt) {
+// The record of one string of |n| 'x's.
+std::string StringRecord(size_t n) {
+  std::string record(13, '\0');
+  const uint32_t size = static_cast<uint32_t>(13 + n);
+  for (int i = 0; i < 4; ++i) {
+    record[i] = static_cast<char>(size >> (8 * i));
+    record[9 + i] = static_cast<char>(n >> (8 * i));
+  }
+  record[4] = 1;
+  return record + std::string(n, 'x');
+}
+
+std::string Base64(const std::string& bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  text.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                              reinterpret_cast<const unsigned char*>(bytes.data()),
+                              static_cast<int>(bytes.size())));
+  return text;
+}
+
+// The last record that fits in the dialog's message (10,240 units) goes as
+// ever, byte for byte, with no default text; one byte more and the message
+// is the second form's, the record whole in the default text.
+TEST(ExecuteInPelkSyncTest, TheFormChangesWhereChromiumWouldCutTheMessage) {
+  const Transcript t = RunMain(
+      "executeInPelk(executeInPelkSync('x'.repeat(7646)),"
+      " executeInPelkSync('x'.repeat(7647)))",
+      {{"answer", "got it"}});
+  const std::vector<json> prompts = t.Of("prompt");
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0]["text"],
+            "type=executeInPelkSync;data=" + Base64(StringRecord(7646)));
+  EXPECT_EQ(prompts[0]["text"].get<std::string>().size(), 10240u);
+  EXPECT_FALSE(prompts[0].contains("default"));
+  EXPECT_EQ(prompts[0]["record"]["length"], 7659);
+  EXPECT_EQ(prompts[1]["text"], "type=executeInPelkSync;data=@default");
+  EXPECT_EQ(prompts[1]["default"], Base64(StringRecord(7647)));
+  EXPECT_EQ(prompts[1]["record"]["length"], 7660);
+  ASSERT_EQ(t.Of("message").size(), 1u);
+  EXPECT_EQ(t.Of("message")[0]["args"],
+            json::array({{{"string", "got it"}}, {{"string", "got it"}}}));
+}
+
+// 20 KiB, 1 MiB and 40 MiB reach the host through the kit whole (sizes and
+// digests); one run holds all three. Left out of the TSan run, where the
+// 40 MiB call takes longer than hostsim's bound (tools/test-sanitizers.sh).
+TEST(ExecuteInPelkSyncTest, LargeCallsReachTheHostWhole) {
+  const Transcript t =
+      RunHostsim(script_cases::LargeSyncScenario(), PELK_SUBPROCESS_PATH, "4096");
+  EXPECT_EQ(t.hostsim_exit, 0);
+  const std::vector<json> prompts = t.Of("prompt");
+  ASSERT_EQ(prompts.size(), std::size(script_cases::kLargeSyncCases));
+  for (size_t i = 0; i < prompts.size(); ++i) {
+    SCOPED_TRACE(script_cases::kLargeSyncCases[i].units);
+    EXPECT_EQ(script_cases::LargeSyncMismatch(prompts[i],
+                                              script_cases::kLargeSyncCases[i]),
+              "");
+  }
+  ASSERT_EQ(t.Of("message").size(), 1u);
+  EXPECT_EQ(t.Of("message")[0]["args"],
+            json::array({{{"string", "whole"}}, {{"string", "whole"}},
+                         {{"string", "whole"}}}));
+}
+
+// A 130 MiB executeInPelk and a 100 MiB executeInPelkSync (the 400 MiB call
+// that once met V8's longest string cannot be carried by Chromium at all):
+// each throws in the page, nothing is sent, the renderer lives on.
+TEST(BridgeLimitTest, CallsBeyondChromiumsLimitThrowInThePage) {
+  const auto& c = script_cases::kCallsBeyondTheLimit;
+  const Transcript t = RunHostsim(c.scenario);
+  EXPECT_EQ(t.hostsim_exit, 0);
+  EXPECT_EQ(script_cases::FramesAndArgs(t.Of("message")), c.messages);
+  ASSERT_EQ(t.Of("prompt").size(), 1u);
+  EXPECT_EQ(t.Of("prompt")[0]["record"]["values"],
+            json::array({{{"string", "after"}}}));
+}
+
+// Where the main frame lives in another process, a cross-site child's
+// calls go out through the child: the message from it, the prompt in its
+// own context with its own URL as the origin.
+TEST(BridgeLimitTest, CrossSiteChildInItsOwnProcessReachesTheHostBothWays) {
+  const Transcript t = RunHostsim(script_cases::CrossSiteChildScenario());
+  EXPECT_EQ(t.hostsim_exit, 0);
+  EXPECT_EQ(script_cases::FramesAndArgs(t.Of("message")),
+            script_cases::kCrossSiteChildMessages);
+  const std::vector<json> prompts = t.Of("prompt");
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0]["frame"], "child");
+  EXPECT_EQ(prompts[0]["origin_url"], "https://child.test/");
+}
+
+// The prompt runs in the child's own context, not somewhere its page
+// cannot see: the child's own prompt function gets it.
+TEST(BridgeLimitTest, CrossSiteChildsSyncCallRunsItsOwnPrompt) {
   json main = Frame("main", "");
   main["remote"] = true;
   const Transcript t = RunHostsim(
       {{"frames",
-        {main, Frame("child", "var r = executeInPelkSync(1);"
-                              "executeInPelk('dropped');", "main")}},
-       {"prompt", "echo"},
-       {"steps",
-        {{{"evaluate", {{"frame", "child"}, {"script", "r === undefined"}}}}}}});
+        {main, Frame("child",
+                     "prompt = function(t) { return 'own ' + location.href; };"
+                     "executeInPelk(executeInPelkSync(1))",
+                     "main")}}});
   EXPECT_TRUE(t.Of("prompt").empty());
-  EXPECT_TRUE(t.Of("message").empty());
-  ASSERT_EQ(t.Of("evaluate").size(), 1u);
-  EXPECT_EQ(t.Of("evaluate")[0]["result"], "true");
-}
-
-// A prompt script longer than V8's longest string cannot be made: the call
-// is refused like a record that cannot be built, and the renderer lives on.
-TEST(ExecuteInPelkSyncTest, PromptBeyondTheLongestStringIsRefused) {
-  const Transcript t = RunHostsim(
-      {{"frames",
-        {Frame("main", "var r = executeInPelkSync('x'.repeat(400 * 1024 * 1024));")}},
-       {"prompt", "echo"},
-       {"steps",
-        {{{"evaluate", {{"frame", "main"}, {"script", "r === undefined"}}}}}}});
-  EXPECT_TRUE(t.Of("prompt").empty());
-  ASSERT_EQ(t.Of("evaluate").size(), 1u);
-  EXPECT_EQ(t.Of("evaluate")[0]["result"], "true");
-  EXPECT_EQ(t.hostsim_exit, 0);
+  EXPECT_EQ(script_cases::FramesAndArgs(t.Of("message")),
+            json::array({{{"frame", "child"},
+                          {"args", {{{"string", "own https://child.test/"}}}}}}));
 }
 
 }  // namespace

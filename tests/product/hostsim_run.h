@@ -30,16 +30,19 @@ struct Transcript {
   }
 };
 
+// |max_string| as hostsim's --max-string: by default whole strings, since
+// the tests compare results of many megabytes; a bound prints longer ones as
+// their size and SHA-256.
 inline Transcript RunHostsim(const json& scenario,
-                             const std::string& subprocess = PELK_SUBPROCESS_PATH) {
+                             const std::string& subprocess = PELK_SUBPROCESS_PATH,
+                             const std::string& max_string = "0") {
   static int serial = 0;
   const std::string path = ::testing::TempDir() + "/pelk-scenario-" +
                            std::to_string(getpid()) + "-" +
                            std::to_string(++serial) + ".json";
   std::ofstream(path) << scenario.dump();
-  // Whole strings: the tests compare results of many megabytes.
   ChildProcess hostsim({HOSTSIM_PATH, "--subprocess", subprocess, "--timeout",
-                        "30", "--max-string", "0", path});
+                        "30", "--max-string", max_string, path});
   Transcript transcript;
   while (std::optional<std::string> line =
              hostsim.ReadLine(std::chrono::seconds(120))) {

@@ -11,18 +11,23 @@
 
 namespace {
 
-// What the script must be: the pure functions composed the plain way.
+// What the script must be: the pure functions composed the plain way. A
+// record of up to 7,659 bytes fits in the dialog's message (10,240 units);
+// a larger one goes as the default text.
 std::u16string Expected(const CefV8ValueList& arguments) {
   const std::optional<ArgumentRecord> record = SerializeArguments(arguments);
   EXPECT_TRUE(record.has_value());
-  const std::string text = "prompt('type=executeInPelkSync;data=" +
-                           Base64Encode(record->data(), record->size()) + "')";
+  const std::string data = Base64Encode(record->data(), record->size());
+  const std::string text =
+      record->size() <= 7659
+          ? "prompt('type=executeInPelkSync;data=" + data + "')"
+          : "prompt('type=executeInPelkSync;data=@default','" + data + "')";
   return std::u16string(text.begin(), text.end());
 }
 
 std::u16string Built(const CefV8ValueList& arguments) {
   PromptScript script;
-  EXPECT_TRUE(script.Build(arguments));
+  EXPECT_EQ(script.Build(arguments, 20), PromptScript::Outcome::kBuilt);
   EXPECT_EQ(script.Text().length(), script.length());
   return std::u16string(script.data(), script.length());
 }
@@ -84,6 +89,22 @@ TEST(PromptScriptTest, MatchesTheRecordEncodedAtOnce) {
     }
     SCOPED_TRACE(round);
     ASSERT_EQ(Built(arguments), Expected(arguments));
+  }
+}
+
+// The boundary between the forms: the first form is today's script, byte
+// for byte, up to the last record that fits in the message.
+TEST(PromptScriptTest, TheFormChangesAfter7659Bytes) {
+  for (size_t record : {size_t{7658}, size_t{7659}, size_t{7660}, size_t{7661}}) {
+    SCOPED_TRACE(record);
+    const CefV8ValueList arguments = {
+        FakeV8Value::String(std::u16string(record - 13, u'x'))};
+    const std::u16string script = Built(arguments);
+    EXPECT_EQ(script, Expected(arguments));
+    const std::u16string lead = record <= 7659
+                                    ? u"prompt('type=executeInPelkSync;data="
+                                    : u"prompt('type=executeInPelkSync;data=@default','";
+    EXPECT_EQ(script.compare(0, lead.size(), lead), 0);
   }
 }
 

@@ -182,6 +182,105 @@ inline const PromptCase kPromptCases[] = {
      {{{"string", "own"}}}},
 };
 
+// Synchronous calls too large for the dialog's message (Chromium cuts it to
+// 10,240 units) reach the host whole, through the prompt's default text. One
+// page makes them all, each a string of |units| hexadecimal digits and an
+// e-acute; the host, which prints each long string as its size and SHA-256,
+// answers "whole".
+struct LargeSyncCase {
+  size_t units;       // digits, a multiple of 16
+  size_t utf8_bytes;  // the string's UTF-8 size: units + 2
+  size_t record;      // 8 + 5 + utf8_bytes
+  const char* sha256;
+};
+
+inline const LargeSyncCase kLargeSyncCases[] = {
+    {20480, 20482, 20495,
+     "3b1f3b8875f99302069db931a38e5e7ab8e7adb0030ffc4f3211d559b8213bd7"},
+    {1048576, 1048578, 1048591,
+     "aa732c8e54abf10e56fe06e1469d937b4f9a1f994f9c0c3c47820e07e574e85a"},
+    // About the largest that Chromium's message limit lets through.
+    {41943040, 41943042, 41943055,
+     "bc43bbd2495d22c72eb398bea0589a0f9d0818f060e3a98c808a8b49039c398c"},
+};
+
+inline json LargeSyncScenario() {
+  std::string script =
+      "function text(n) { return '0123456789abcdef'.repeat(n / 16) + "
+      "'\\u00e9'; }\nvar answers = [];\n";
+  for (const LargeSyncCase& c : kLargeSyncCases)
+    script += "answers.push(executeInPelkSync(text(" + std::to_string(c.units) +
+              ")));\n";
+  script += "executeInPelk.apply(null, answers);";
+  return {{"frames", {Frame("main", script)}},
+          {"prompt", {{"answer", "whole"}}}};
+}
+
+// Checks one prompt of LargeSyncScenario against its case; empty when it
+// holds, else what differs.
+inline std::string LargeSyncMismatch(const json& prompt, const LargeSyncCase& c) {
+  const json wanted_string = {{"bytes", c.utf8_bytes}, {"sha256", c.sha256}};
+  const json& value = prompt["record"]["values"][0]["string"];
+  if (prompt.value("text", "") != "type=executeInPelkSync;data=@default")
+    return "text " + prompt.value("text", "");
+  if (prompt["default"].value("bytes", size_t{0}) != (c.record + 2) / 3 * 4)
+    return "default " + prompt["default"].dump();
+  if (prompt["record"]["length"] != c.record)
+    return "record length " + prompt["record"]["length"].dump();
+  if (value["bytes"] != wanted_string["bytes"] ||
+      value["sha256"] != wanted_string["sha256"])
+    return "value " + value.dump();
+  return "";
+}
+
+// Calls whose messages Chromium could not carry (it ends a sender at 128
+// MiB) throw an Error in the page and send nothing; the renderer lives on
+// and its next call works. The page sends what it caught.
+inline const MessageScenario kCallsBeyondTheLimit = {
+    {{"frames",
+      {Frame("main",
+             "var sent = 'not thrown', synced = 'not thrown';\n"
+             "try { executeInPelk('x'.repeat(130 * 1024 * 1024)); }\n"
+             "catch (e) { sent = (e instanceof Error) + ' ' + e.message; }\n"
+             "try { executeInPelkSync('x'.repeat(100 * 1024 * 1024)); }\n"
+             "catch (e) { synced = (e instanceof Error) + ' ' + e.message; }\n"
+             "executeInPelk(sent, synced, executeInPelkSync('after'));")}},
+     {"prompt", {{"answer", "alive"}}}},
+    json::array({FromMain(json::array(
+        {{{"string",
+           "true executeInPelk: the call's message of 136319021 bytes is "
+           "beyond Chromium's limit of 134217728"}},
+         {{"string",
+           "true executeInPelkSync: the call's record of 104857613 bytes "
+           "needs a prompt of 279624508 bytes, beyond Chromium's limit of "
+           "134217728"}},
+         {{"string", "alive"}}}))})};
+
+// A cross-site child frame in a process of its own, where the main frame is
+// remote: its calls go out through the child itself, the synchronous one
+// through the child's own prompt, with the child's URL as the origin.
+inline json CrossSiteChildScenario() {
+  json main = Frame("main", "");
+  main["remote"] = true;
+  return {{"frames",
+           {main, Frame("child",
+                        "executeInPelk('from child', "
+                        "executeInPelkSync('sync from child'));",
+                        "main")}},
+          {"prompt_rules",
+           {{{"match",
+              {{"frame", "child"},
+               {"origin_url", "https://child.test/"},
+               {"values", {{{"string", "sync from child"}}}}}},
+             {"answer", "child answered"}}}},
+          {"prompt", {{"cancel", true}}}};
+}
+
+inline const json kCrossSiteChildMessages = json::array(
+    {{{"frame", "child"},
+      {"args",
+       {{{"string", "from child"}}, {{"string", "child answered"}}}}}});
+
 // EvaluateJavaScript of |script| hands off |result| (null: no result).
 struct OutcomeCase {
   const char* script;

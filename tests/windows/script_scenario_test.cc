@@ -131,6 +131,37 @@ TEST(WindowsScriptTest, ChildFrameCallPromptsInTheMainFrame) {
   EXPECT_EQ(t.Of("message")[0]["args"], json::array({{{"string", "ok"}}}));
 }
 
+// 20 KiB, 1 MiB and 40 MiB through the prompt's default text, whole (sizes
+// and digests, as hostsim prints long strings), in one run.
+TEST(WindowsScriptTest, LargeSyncCallsReachTheHostWhole) {
+  const Transcript t = RunHostsim(script_cases::LargeSyncScenario());
+  const std::vector<json> prompts = t.Of("prompt");
+  ASSERT_EQ(prompts.size(), std::size(script_cases::kLargeSyncCases));
+  for (size_t i = 0; i < prompts.size(); ++i) {
+    SCOPED_TRACE(script_cases::kLargeSyncCases[i].units);
+    EXPECT_EQ(script_cases::LargeSyncMismatch(prompts[i],
+                                              script_cases::kLargeSyncCases[i]),
+              "");
+  }
+  ASSERT_EQ(t.Of("message").size(), 1u);
+}
+
+TEST(WindowsScriptTest, CallsBeyondChromiumsLimitThrowInThePage) {
+  const auto& c = script_cases::kCallsBeyondTheLimit;
+  const Transcript t = RunHostsim(c.scenario);
+  EXPECT_EQ(script_cases::FramesAndArgs(t.Of("message")), c.messages);
+  EXPECT_EQ(t.Of("prompt").size(), 1u);
+}
+
+TEST(WindowsScriptTest, CrossSiteChildInItsOwnProcessReachesTheHostBothWays) {
+  const Transcript t = RunHostsim(script_cases::CrossSiteChildScenario());
+  EXPECT_EQ(script_cases::FramesAndArgs(t.Of("message")),
+            script_cases::kCrossSiteChildMessages);
+  const std::vector<json> prompts = t.Of("prompt");
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0]["origin_url"], "https://child.test/");
+}
+
 json Evaluate(const std::string& script, const std::string& frame = "main") {
   return {{"evaluate", {{"frame", frame}, {"script", script}}}};
 }

@@ -13,6 +13,7 @@
 #include "cefsim/channel/mojo_message_size.h"
 #include "cefsim/host/sub_process.h"
 #include "pelk_hostkit/evaluation_request.h"
+#include "pelk_hostkit/message_size.h"
 #include "pelk_hostkit/sync_prompt.h"
 #include "pelk_hostkit/wire_format.h"
 #include "tools/hostsim/expectations.h"
@@ -106,6 +107,11 @@ bool RuleMatches(const PromptMatch& m, const cefsim::PromptMsg& prompt,
                  const pelk_hostkit::SyncPrompt& decoded) {
   const std::u16string& text = prompt.message;
   if (m.frame && *m.frame != prompt.frame) return false;
+  if (m.origin_url && *m.origin_url != prompt.origin_url) return false;
+  if (m.origin_url_prefix &&
+      prompt.origin_url.compare(0, m.origin_url_prefix->size(),
+                                *m.origin_url_prefix))
+    return false;
   if (m.text && *m.text != text) return false;
   if (m.text_prefix && text.compare(0, m.text_prefix->size(), *m.text_prefix))
     return false;
@@ -305,8 +311,11 @@ void HostSimulator::Handle(const cefsim::ChildToHostMessage& message) {
 }
 
 void HostSimulator::HandlePrompt(const cefsim::PromptMsg& prompt) {
-  const pelk_hostkit::SyncPrompt decoded =
-      pelk_hostkit::DecodeSyncPrompt(std::u16string_view(prompt.message));
+  // What a real host's OnJSDialog gets: the message, the default text and
+  // the origin URL.
+  const pelk_hostkit::SyncPrompt decoded = pelk_hostkit::DecodeSyncPrompt(
+      std::u16string_view(prompt.message),
+      std::u16string_view(prompt.default_text));
 
   PromptMode mode;  // the default: answer with the empty text
   std::optional<size_t> rule;
@@ -342,11 +351,25 @@ void HostSimulator::HandlePrompt(const cefsim::PromptMsg& prompt) {
       reply.answered = false;
       break;
   }
+  // An answer that Chromium could not carry would end the host's own
+  // process: a host cancels it instead, as this one does.
+  std::string refused;
+  if (reply.answered && !pelk_hostkit::FitsPromptAnswer(reply.text.size())) {
+    refused = "an answer of " + std::to_string(reply.text.size()) +
+              " units needs " +
+              std::to_string(pelk_hostkit::PromptAnswerBytes(reply.text.size())) +
+              " bytes, beyond Chromium's limit of " +
+              std::to_string(pelk_hostkit::kMessageSizeLimit);
+    reply.answered = false;
+    reply.text.clear();
+  }
 
   JsonWriter json = transcript_.Begin("prompt");
   json.Key("frame").String(prompt.frame);
+  json.Key("origin_url").String(prompt.origin_url);
   json.Key("text").String(prompt.message);
-  json.Key("default").String(prompt.default_text);
+  if (!prompt.default_text.empty())
+    json.Key("default").String(prompt.default_text);
   if (decoded.ok()) {
     json.Key("record").BeginObject();
     json.Key("length").Int(decoded.record.length);
@@ -365,6 +388,7 @@ void HostSimulator::HandlePrompt(const cefsim::PromptMsg& prompt) {
     json.String(reply.text);
   else
     json.Null();
+  if (!refused.empty()) json.Key("refused").Utf8(refused);
   transcript_.Emit(json);
 
   Send(reply);

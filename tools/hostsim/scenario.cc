@@ -214,11 +214,16 @@ PromptRule ParsePromptRule(const json& value, const std::string& where) {
   const std::string at = where + ".match";
   CheckObject(match, at);
   CheckKeys(match,
-            {"frame", "text", "text_prefix", "text_contains", "sync", "values",
-             "values_prefix"},
+            {"frame", "origin_url", "origin_url_prefix", "text", "text_prefix",
+             "text_contains", "sync", "values", "values_prefix"},
             at);
   PromptMatch& m = rule.match;
   if (match.contains("frame")) m.frame = Text16(match["frame"], at + ".frame");
+  if (match.contains("origin_url"))
+    m.origin_url = Text16(match["origin_url"], at + ".origin_url");
+  if (match.contains("origin_url_prefix"))
+    m.origin_url_prefix =
+        Text16(match["origin_url_prefix"], at + ".origin_url_prefix");
   if (match.contains("text")) m.text = Text16(match["text"], at + ".text");
   if (match.contains("text_prefix"))
     m.text_prefix = Text16(match["text_prefix"], at + ".text_prefix");
@@ -352,6 +357,9 @@ class Parser {
     }
     if (root.contains("expect"))
       scenario.expectations = ParseExpectations(root["expect"], "expect");
+    for (size_t i = 0; i < scenario.prompt_rules.size(); ++i)
+      CheckRuleCanMatch(scenario.prompt_rules[i].match,
+                        "prompt_rules[" + std::to_string(i) + "].match.frame");
     return scenario;
   }
 
@@ -374,6 +382,20 @@ class Parser {
                      "\" does not exist (parents come before children)");
     }
     names_.insert(frame.name);
+    if (frame.name == main_ && frame.remote) main_ever_remote_ = true;
+  }
+
+  // While the main frame is in this process, every synchronous call, a
+  // child's too, prompts through the main frame: a rule that wants a child's
+  // synchronous call could never answer one.
+  void CheckRuleCanMatch(const PromptMatch& m, const std::string& where) {
+    const bool sync_only = (m.sync && *m.sync) || m.values || m.values_prefix;
+    if (!m.frame || !sync_only || main_ever_remote_ || *m.frame == main_)
+      return;
+    Bad(where, "frame \"" + Utf16ToUtf8(*m.frame) +
+                   "\" never sees a synchronous call: while the main frame \"" +
+                   Utf16ToUtf8(main_) +
+                   "\" is local, every frame's calls prompt through it");
   }
 
   void CheckFrame(const std::u16string& name, const std::string& where) {
@@ -482,6 +504,7 @@ class Parser {
   std::set<std::u16string> names_;
   bool has_main_ = false;
   std::u16string main_;
+  bool main_ever_remote_ = false;  // some document of the main frame is remote
 };
 
 // "at line L, column C" of the 1-based byte offset |byte| into |text|.

@@ -34,7 +34,11 @@ struct PromptMode {
 // What a prompt must look like for a rule to answer it; every field given
 // must hold.
 struct PromptMatch {
+  // hostsim's own observation of the frame whose prompt ran; a real host
+  // learns only its URL.
   std::optional<std::u16string> frame;
+  std::optional<std::u16string> origin_url;
+  std::optional<std::u16string> origin_url_prefix;
   std::optional<std::u16string> text;
   std::optional<std::u16string> text_prefix;
   std::optional<std::u16string> text_contains;

@@ -14,14 +14,37 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
+
+#include "pelk_hostkit/message_size.h"
 
 namespace pelk_hostkit {
 
 using MessageValue =
     std::variant<std::monostate, bool, int32_t, double, std::string>;
 using MessageValues = std::vector<MessageValue>;
+
+// The size of a process message named |name| with |values| as its argument
+// list, counted as message_size.h counts (a host's own messages to a
+// renderer included): a host sends it only when FitsProcessMessage holds.
+inline uint64_t ProcessMessageBytes(std::string_view name,
+                                    const MessageValues& values) {
+  ProcessMessageSize size(name.size());
+  for (const MessageValue& value : values) {
+    if (const std::string* text = std::get_if<std::string>(&value))
+      size.AddString(text->size());
+    else
+      size.AddEntry();
+  }
+  return size.bytes();
+}
+
+inline bool FitsProcessMessage(std::string_view name,
+                               const MessageValues& values) {
+  return FitsMessageLimit(ProcessMessageBytes(name, values));
+}
 
 }  // namespace pelk_hostkit
 

@@ -12,8 +12,9 @@
 
 namespace pelk_wire {
 
-// Process messages. "executeInPelk" goes from a browser's main frame to the
-// host with one list entry per script argument; "EvaluateJavaScript" goes
+// Process messages. "executeInPelk" goes to the host with one list entry per
+// script argument, from the browser's main frame (from the calling frame
+// when the main frame is in another process); "EvaluateJavaScript" goes
 // from the host to a frame with entry 0 the ControlBlock's name and entry 1
 // the script.
 inline constexpr char kAsyncMessageName[] = "executeInPelk";
@@ -39,8 +40,9 @@ inline constexpr char kSyncPromptInDefault[] =
 
 // Every message between Chromium's processes (a process message, a prompt
 // with its texts, a prompt's answer) must be smaller than this many bytes:
-// mojo ends the process that sends a larger one. List strings count as
-// UTF-8, a dialog's texts and its answer as two bytes a UTF-16 unit.
+// mojo ends the process that sends one of this size or larger. List strings
+// count as UTF-8, a dialog's texts and its answer as two bytes a UTF-16
+// unit; message_size.h counts them, with room to spare, for both sides.
 inline constexpr size_t kMessageSizeLimit = 134217728;
 
 // The argument record: a header of two unsigned 32-bit little-endian fields
