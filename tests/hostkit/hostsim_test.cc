@@ -547,57 +547,71 @@ TEST_F(HostsimTest, SandboxedRendererCannotReachTheControlBlock) {
 }
 
 // Mojo's CHECK in the browser process, which hostsim plays: a process
-// message or a prompt answer of 128 MiB or more, in Chromium's count, ends
-// hostsim itself, with one line naming the size and the limit; the
-// transcript so far stays. The renderer then ends through its parent watch.
-// The scenarios are written here (64 and 128 MiB of JSON).
+// message of 128 MiB or more, in Chromium's count, ends hostsim itself, with
+// one line naming the size and the limit; the transcript so far stays. The
+// renderer then ends through its parent watch. The scenario is written here
+// (128 MiB of JSON).
 TEST_F(HostsimTest, SendingAMessageOverChromiumsLimitAbortsHostsim) {
   constexpr size_t kLimit = 134217728;
-  const struct {
-    const char* what;
-    std::string head;
-    size_t length;
-    std::string tail;
-    size_t bytes;
-  } kCases[] = {
-      // 256 + 1 ("m") + 24 + 134217441 rounded up to 134217448.
-      {"message",
-       R"({"frames": [{"name": "main", "url": "https://app.test/"}],
+  // 256 + 1 ("m") + 24 + 134217441 rounded up to 134217448.
+  constexpr size_t kBytes = kLimit + 1;
+  {
+    std::ofstream out(dir_ / "big.json");
+    out << R"({"frames": [{"name": "main", "url": "https://app.test/"}],
            "steps": [{"message": {"frame": "main", "name": "m",
-                                  "args": [{"string": ")",
-       134217441, R"("}]}}]})", kLimit + 1},
-      // 256 + 2 bytes a unit.
-      {"prompt answer",
-       R"x({"frames": [{"name": "main", "url": "https://app.test/",
-                        "script": "prompt('q')"}],
-            "prompt": {"answer": ")x",
-       (kLimit - 256) / 2, R"("}})", kLimit},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    {
-      std::ofstream out(dir_ / "big.json");
-      out << c.head << std::string(c.length, 'x') << c.tail;
-    }
-    const Result result = Run(std::string("--subprocess '") + PRODUCT +
-                              "' '" + (dir_ / "big.json").string() + "'");
-    fs::remove(dir_ / "big.json");
-    EXPECT_EQ(result.code, 128 + SIGABRT);
-    // hostsim's own line; the shell may add its word on the signal.
-    std::vector<std::string> lines;
-    for (const std::string& line : result.err)
-      if (line.rfind("hostsim: ", 0) == 0) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(std::to_string(c.bytes) + " bytes"),
-              std::string::npos)
-        << lines[0];
-    EXPECT_NE(lines[0].find(std::to_string(kLimit)), std::string::npos)
-        << lines[0];
-    const std::vector<json> events = Events(result);
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events[0]["event"], "started");
-    EXPECT_TRUE(Named(events, "exit").empty());
+                                  "args": [{"string": ")"
+        << std::string(134217441, 'x') << R"("}]}}]})";
   }
+  const Result result = Run(std::string("--subprocess '") + PRODUCT + "' '" +
+                            (dir_ / "big.json").string() + "'");
+  fs::remove(dir_ / "big.json");
+  EXPECT_EQ(result.code, 128 + SIGABRT);
+  // hostsim's own line; the shell may add its word on the signal.
+  std::vector<std::string> lines;
+  for (const std::string& line : result.err)
+    if (line.rfind("hostsim: ", 0) == 0) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(std::to_string(kBytes) + " bytes"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find(std::to_string(kLimit)), std::string::npos)
+      << lines[0];
+  const std::vector<json> events = Events(result);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0]["event"], "started");
+  EXPECT_TRUE(Named(events, "exit").empty());
+}
+
+// A prompt answer that Chromium could not carry would end the browser
+// process the same way; hostsim checks it with the kit first, as a host
+// does, and cancels it: the page gets null, the event says why, the run
+// goes on.
+TEST_F(HostsimTest, AnAnswerOverChromiumsLimitIsCancelled) {
+  constexpr size_t kLimit = 134217728;
+  constexpr size_t kUnits = (kLimit - 256) / 2;  // at the stand-in's limit
+  {
+    std::ofstream out(dir_ / "big.json");
+    out << R"x({"frames": [{"name": "main", "url": "https://app.test/",
+                        "script": "console.log(String(prompt('q')))"}],
+            "prompt": {"answer": ")x"
+        << std::string(kUnits, 'x') << R"("}})";
+  }
+  const Result result = Run(std::string("--subprocess '") + PRODUCT + "' '" +
+                            (dir_ / "big.json").string() + "'");
+  fs::remove(dir_ / "big.json");
+  EXPECT_EQ(result.code, 0);
+  const std::vector<json> events = Events(result);
+  const auto prompts = Named(events, "prompt");
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_TRUE(prompts[0]["answer"].is_null());
+  const std::string refused = prompts[0].value("refused", "");
+  EXPECT_NE(refused.find(std::to_string(kUnits) + " units"), std::string::npos)
+      << refused;
+  EXPECT_NE(refused.find(std::to_string(kLimit)), std::string::npos)
+      << refused;
+  const auto console = Named(events, "console");
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_EQ(console[0]["text"], "null");
 }
 
 }  // namespace
