@@ -85,10 +85,12 @@ TEST(EvaluateTest, HandOffRows) {
   ASSERT_EQ(e.size(), 4u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(e[i]["result"], std::string(1, static_cast<char>('a' + i)));
-    // Same ResultBlock name for every request of one process.
-    EXPECT_EQ(e[i]["result_block"], e[0]["result_block"]);
     EXPECT_EQ(e[i]["handled"], true);
   }
+  // A name of its own for every request, so that a late reader of one can
+  // never find the next one's text.
+  EXPECT_NE(e[1]["result_block"], e[0]["result_block"]);
+  EXPECT_NE(e[2]["result_block"], e[1]["result_block"]);
   EXPECT_EQ(e[3]["reached"], false);
   EXPECT_EQ(e[3]["handled"], false);
   // "Local\\%x" of a drawn number, not of the pid that anyone can see.
