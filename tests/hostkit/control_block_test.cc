@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -61,9 +62,12 @@ TEST(ControlBlockTest, CreatesFreshZeroFilledBlocksAndRemovesThem) {
   auto second = ControlBlock::Create(&error, 16);
   ASSERT_TRUE(second) << error;
   EXPECT_NE(first->name(), second->name());
-  EXPECT_EQ(first->name().rfind(
-                "Local\\pelk-cb-" + std::to_string(getpid()) + "-", 0),
-            0u);
+  // Drawn from the system's random source: nothing for another user to
+  // foresee and take first.
+  for (const auto* block : {first.get(), second.get()})
+    EXPECT_TRUE(std::regex_match(block->name(),
+                                 std::regex(R"(Local\\pelk-cb-[0-9a-f]{16})")))
+        << block->name();
   EXPECT_EQ(first->size(), 64u);
   EXPECT_EQ(second->size(), 16u);
   for (size_t i = 0; i < first->size(); ++i) EXPECT_EQ(first->data()[i], 0);
