@@ -162,6 +162,82 @@ TEST(EvaluateTest, UnacknowledgedResultTimesOut) {
   EXPECT_EQ(t.Of("evaluate")[0]["handled"], true);
 }
 
+// The host gives up on a script that takes longer than its time-out: the
+// renderer, done with the script, writes nothing (no result, no 15-second
+// wait), so the page's timer fires again and the next request is served
+// at once. hostsim's own bound (--timeout 8) is shorter than the renderer's
+// limit: a renderer that waited would make the run fail.
+TEST(EvaluateTest, GivingUpEndsTheRenderersPartAtOnce) {
+  const Transcript t = RunHostsim(
+      {{"frames",
+        {{{"name", "main"},
+          {"url", "https://main.test/"},
+          {"script", "setInterval(function () { console.log('tick'); }, 20);"}}}},
+       {"steps",
+        {Evaluate("var end = Date.now() + 1000; while (Date.now() < end) {} 'done'",
+                  {{"timeout_ms", 200}}),
+         {{"wait", {{"ms", 200}}}},
+         Evaluate("1 + 1")}}},
+      PELK_SUBPROCESS_PATH, {"--timeout", "8"});
+  EXPECT_EQ(t.hostsim_exit, 0);
+  const std::vector<json> e = t.Of("evaluate");
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0]["outcome"], "timeout");
+  EXPECT_EQ(e[0]["abandoned"], 0);  // given up before the renderer got there
+  EXPECT_EQ(e[0]["result"], nullptr);
+  EXPECT_EQ(e[1]["outcome"], "ready");
+  EXPECT_EQ(e[1]["result"], "2");
+  int ticks_in_the_wait = 0;
+  for (const json& c : t.Of("console"))
+    ticks_in_the_wait += c["step"] == 2 && c["text"] == "tick";
+  EXPECT_GT(ticks_in_the_wait, 0);
+}
+
+// Another user may have made the name that the host kit draws for its
+// ControlBlock: the kit draws again and the request goes on.
+TEST(EvaluateTest, TakenControlBlockNameCostsADraw) {
+  const std::string taken = "/Local\\pelk-cb-0000000a0000000b";
+  const int fd = shm_open(taken.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const Transcript t = RunHostsim(
+      {{"frames", {{{"name", "main"}, {"url", "https://main.test/"}}}},
+       {"steps", {Evaluate("'through'")}}},
+      PELK_SUBPROCESS_PATH, {},
+      {std::string("LD_PRELOAD=") + SCRIPTED_RANDOM_SHIM_PATH,
+       "PELK_TEST_DRAWS=a,b,c,d,1234"});
+  shm_unlink(taken.c_str());
+  ASSERT_EQ(t.Of("evaluate").size(), 1u);
+  const json e = t.Of("evaluate")[0];
+  EXPECT_EQ(e["outcome"], "ready");
+  EXPECT_EQ(e["result"], "through");
+  EXPECT_EQ(e["control_block"], "Local\\pelk-cb-0000000c0000000d");
+}
+
+// --max-string bounds values, never event names, outcomes or placeholders:
+// expectations on those still hold at a bound of one byte.
+TEST(EvaluateTest, MaxStringBoundsValuesOnly) {
+  const Transcript t = RunHostsim(
+      {{"frames",
+        {{{"name", "main"},
+          {"url", "https://main.test/"},
+          {"script", "console.log('a long line');"}}}},
+       {"steps",
+        {{{"evaluate", {{"frame", "main"}, {"script", "'abcdef'"}}},
+          {"expect",
+           {{{"event", "evaluate"},
+             {"outcome", "ready"},
+             {"control_block", "<control-block-1>"},
+             {"result_block", "<result-block-1>"}}}}}}},
+       {"expect", {{{"event", "console"}}, {{"event", "exit"}, {"code", 0}}}}},
+      PELK_SUBPROCESS_PATH, {"--max-string", "1", "--stable"});
+  EXPECT_EQ(t.hostsim_exit, 0);
+  ASSERT_EQ(t.Of("evaluate").size(), 1u);
+  const json result = t.Of("evaluate")[0]["result"];
+  EXPECT_EQ(result["head"], "a");
+  EXPECT_EQ(result["bytes"], 6);
+}
+
 // A ControlBlock that the test makes itself: |size| zero bytes.
 class OwnBlock {
  public:

@@ -21,6 +21,10 @@ constexpr size_t kBlockSize = 64;
 constexpr uint8_t kHostInitial = 0;
 constexpr uint8_t kWriting = 1;
 constexpr uint8_t kReady = 2;
+constexpr uint8_t kPlacing = 0x10;
+constexpr uint8_t kFailed = 0x11;
+constexpr uint8_t kWithdrawn = 0x12;
+constexpr uint8_t kAbandoned = 0x13;
 constexpr DWORD kChildTrue = 10;
 constexpr DWORD kChildFalse = 20;
 // "héllo" in UTF-8.
@@ -145,13 +149,13 @@ std::string ExpectTextHandedOff(ControlBlock* block, HANDLE child,
   EXPECT_TRUE(block->SpinUntil(kReady, 20000, &ready, &seen));
   if (ready.empty())
     return std::string();
-  // The byte goes from the host's value to StateWriting to StateReady and
-  // nowhere else (a quick writer may hide StateWriting).
-  for (size_t i = 1; i < seen.size(); ++i)
-    EXPECT_GT(seen[i], seen[i - 1]) << "state went back";
+  // The byte goes from the host's value to StateWriting to StatePlacing
+  // (and back to StateWriting for each name that is taken) to StateReady,
+  // and nowhere else (a quick writer may hide the steps between).
   for (uint8_t value : seen)
     EXPECT_TRUE(value == kHostInitial || value == kWriting ||
-                value == kReady) << int(value);
+                value == kPlacing || value == kReady) << int(value);
+  EXPECT_EQ(seen.back(), kReady);
   // Length and name were in place when StateReady showed.
   EXPECT_EQ(LengthAt1(ready), text.size());
   const std::string name = NameAt5(ready);
@@ -212,7 +216,7 @@ TEST(HandOffTest, MissingControlBlockGivesFalseAndWritesNothing) {
     EXPECT_EQ(after[i], Filler(i)) << "offset " << i;
 }
 
-TEST(HandOffTest, TwoRequestsInOneProcessUseOneName) {
+TEST(HandOffTest, EveryRequestDrawsANameOfItsOwn) {
   ControlBlock block;
   ASSERT_TRUE(block.ok());
   OwnedHandle child = StartChild(block.name(), L"twice");
@@ -222,7 +226,7 @@ TEST(HandOffTest, TwoRequestsInOneProcessUseOneName) {
   block.state().store(kHostInitial, std::memory_order_release);
   const std::string second =
       ExpectTextHandedOff(&block, child.get(), "second");
-  EXPECT_EQ(second, first);
+  EXPECT_NE(second, first);
   block.state().store(3, std::memory_order_release);
   EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
 }
@@ -255,9 +259,45 @@ TEST(HandOffTest, TakenResultBlockNameCostsADrawNotTheResult) {
   UnmapViewOfFile(planted);
 }
 
-// The one long test: nobody acknowledges, and the hand-off gives up after
-// 15 seconds.
-TEST(HandOffTimeoutTest, UnacknowledgedResultIsReleasedAfterFifteenSeconds) {
+// Every name drawn is taken: the hand-off says that it failed (the length
+// it could not place, no name) and does not wait.
+TEST(HandOffTest, NoFreeResultBlockNameIsAFailure) {
+  const std::string taken = "Local\\a1b2c3d5";
+  OwnedHandle squatter(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr,
+                                          PAGE_READWRITE, 0, 4096,
+                                          taken.c_str()));
+  ASSERT_TRUE(squatter.valid());
+  ControlBlock block;
+  ASSERT_TRUE(block.ok());
+  SetEnvironmentVariableA("PELK_TEST_DRAWS", "a1b2c3d5");
+  OwnedHandle child = StartChild(block.name(), L"text");
+  SetEnvironmentVariableA("PELK_TEST_DRAWS", nullptr);
+  ASSERT_TRUE(child.valid());
+  EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
+  const std::vector<uint8_t> after = block.Snapshot();
+  EXPECT_EQ(after[0], kFailed);
+  EXPECT_EQ(LengthAt1(after), kText.size());
+  EXPECT_EQ(after[5], 0);
+}
+
+// The host gave up before the renderer got to the block: nothing is
+// written, and there is no wait.
+TEST(HandOffTest, AbandonedRequestIsLeftAlone) {
+  ControlBlock block;
+  ASSERT_TRUE(block.ok());
+  block.state().store(kAbandoned, std::memory_order_release);
+  OwnedHandle child = StartChild(block.name(), L"text");
+  ASSERT_TRUE(child.valid());
+  EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
+  const std::vector<uint8_t> after = block.Snapshot();
+  EXPECT_EQ(after[0], kAbandoned);
+  for (size_t i = 1; i < kBlockSize; ++i)
+    EXPECT_EQ(after[i], Filler(i)) << "offset " << i;
+}
+
+// The one long test: nobody acknowledges, and the hand-off takes its result
+// back after 15 seconds.
+TEST(HandOffTimeoutTest, UnacknowledgedResultIsWithdrawnAfterFifteenSeconds) {
   ControlBlock block;
   ASSERT_TRUE(block.ok());
   OwnedHandle child = StartChild(block.name(), L"text");
@@ -268,7 +308,8 @@ TEST(HandOffTimeoutTest, UnacknowledgedResultIsReleasedAfterFifteenSeconds) {
   EXPECT_EQ(WaitChild(child.get(), 30000), kChildTrue);
   const auto waited = std::chrono::steady_clock::now() - ready_seen;
   EXPECT_GE(waited, std::chrono::milliseconds(14500));
-  EXPECT_EQ(block.state().load(), kReady);
+  EXPECT_EQ(block.state().load(), kWithdrawn);
+  EXPECT_EQ(block.Snapshot()[5], 0) << "the name still points at the block";
   EXPECT_FALSE(MappingExists(name));
 }
 
