@@ -111,19 +111,28 @@ ResultRead ParseResultFields(const uint8_t* block, size_t size) {
   return read;
 }
 
+namespace {
+
+// Sets |read|'s error unless the state byte reads StateReady.
+bool StillReady(const ControlBlock& block, ResultRead* read) {
+  const uint8_t state = block.ReadState();
+  if (state == kStateReady) return true;
+  read->error = "the renderer withdrew its result (state " +
+                std::to_string(state) + ") before it was read";
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<MappedResult> ControlBlock::MapResult(ResultRead* read) const {
   *read = ParseResultFields(data(), size());
-  if (!read->ok() || !read->has_result) return nullptr;
+  if (!StillReady(*this, read) || !read->ok() || !read->has_result)
+    return nullptr;
   auto result = SharedMemory::OpenForReading(read->block_name, &read->error);
   if (!result) return nullptr;
   // Still StateReady once the block is open: the renderer had not taken
   // its result back, so the name was still its own when it was opened.
-  const uint8_t state = ReadState();
-  if (state != kStateReady) {
-    read->error = "the renderer withdrew its result (state " +
-                  std::to_string(state) + ") before it was read";
-    return nullptr;
-  }
+  if (!StillReady(*this, read)) return nullptr;
   // The renderer's name is of no further use once the block is open here;
   // removing it now leaves nothing behind if the renderer dies later.
   SharedMemory::RemoveName(read->block_name);
