@@ -238,6 +238,42 @@ TEST(EvaluateTest, MaxStringBoundsValuesOnly) {
   EXPECT_EQ(result["bytes"], 6);
 }
 
+// A result that the renderer cannot place (a full /dev/shm, private to this
+// test) is a failure that hostsim shows with the reason, not an empty
+// result and not a time-out.
+TEST(EvaluateTest, ResultThatCannotBePlacedIsAFailure) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a private /dev/shm (unshare --mount) needs root";
+  const std::string path = ::testing::TempDir() + "/pelk-full-" +
+                           std::to_string(getpid()) + ".json";
+  std::ofstream(path) << json(
+      {{"frames", {{{"name", "main"}, {"url", "https://main.test/"}}}},
+       {"steps", {Evaluate("'x'.repeat(4 << 20)")}}}).dump();
+  ChildProcess hostsim(
+      {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh",
+       "-c", "mount -t tmpfs -o size=1m tmpfs /dev/shm && exec \"$@\"", "sh",
+       HOSTSIM_PATH, "--subprocess", PELK_SUBPROCESS_PATH, "--timeout", "30",
+       path});
+  std::vector<json> evaluations;
+  while (std::optional<std::string> line =
+             hostsim.ReadLine(std::chrono::seconds(60))) {
+    const json event = json::parse(*line);
+    if (event["event"] == "evaluate")
+      evaluations.push_back(event);
+  }
+  const std::optional<int> code = hostsim.Wait(std::chrono::seconds(30));
+  unlink(path.c_str());
+  if (code != 0 && evaluations.empty())
+    GTEST_SKIP() << "unshare --mount is refused here";
+  ASSERT_EQ(evaluations.size(), 1u);
+  EXPECT_EQ(evaluations[0]["outcome"], "failed");
+  EXPECT_EQ(evaluations[0]["state"], 0x11);
+  EXPECT_EQ(evaluations[0]["result"], nullptr);
+  EXPECT_EQ(evaluations[0]["error"],
+            "the renderer could not place its 4194304-byte result in shared "
+            "memory");
+}
+
 // A ControlBlock that the test makes itself: |size| zero bytes.
 class OwnBlock {
  public:
