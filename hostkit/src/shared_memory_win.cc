@@ -41,8 +41,12 @@ bool IsOwnMapping(HANDLE mapping, const std::string& name,
       GetSecurityInfo(mapping, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION,
                       &owner, nullptr, nullptr, nullptr, &descriptor);
   if (status != ERROR_SUCCESS || !owner) {
-    *error = "cannot read the owner of mapping '" + name + "': error " +
-             std::to_string(status);
+    // Wine gives a mapping made with default security no owner: not one the
+    // renderer made, which names its owner.
+    *error = status != ERROR_SUCCESS
+                 ? "cannot read the owner of mapping '" + name + "': error " +
+                       std::to_string(status)
+                 : "mapping '" + name + "' has no owner";
     if (descriptor) LocalFree(descriptor);
     return false;
   }

@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "pelk_hostkit/control_block.h"
+#include "pelk_hostkit/evaluation_request.h"
 #include "tests/windows/win_test_util.h"
 
 namespace {
@@ -246,12 +249,14 @@ TEST(HandOffTest, TakenResultBlockNameCostsADrawNotTheResult) {
 
   ControlBlock block;
   ASSERT_TRUE(block.ok());
-  SetEnvironmentVariableA("PELK_TEST_DRAWS", "a1b2c3d4,5e6f7");
+  // The next name as long as the taken one, which stood in the field while
+  // it was tried: nothing of it shows behind the NUL.
+  SetEnvironmentVariableA("PELK_TEST_DRAWS", "a1b2c3d4,5e6f7a8b");
   OwnedHandle child = StartChild(block.name(), L"text");
   SetEnvironmentVariableA("PELK_TEST_DRAWS", nullptr);
   ASSERT_TRUE(child.valid());
   const std::string name = ExpectTextHandedOff(&block, child.get(), kText);
-  EXPECT_EQ(name, "Local\\5e6f7");
+  EXPECT_EQ(name, "Local\\5e6f7a8b");
   block.state().store(0, std::memory_order_release);
   EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
   for (size_t i = 0; i < 4096; ++i)
@@ -293,6 +298,42 @@ TEST(HandOffTest, AbandonedRequestIsLeftAlone) {
   EXPECT_EQ(after[0], kAbandoned);
   for (size_t i = 1; i < kBlockSize; ++i)
     EXPECT_EQ(after[i], Filler(i)) << "offset " << i;
+}
+
+// The host kit reads a ResultBlock only when its owner is the kit's user:
+// the renderer names that owner, so its text arrives. Wine has one user and
+// gives a mapping made with default security no owner at all, which is as
+// far as a refusal can be tried here.
+TEST(HandOffTest, KitReadsOnlyMappingsOwnedByItsUser) {
+  std::string error;
+  auto request = pelk_hostkit::EvaluationRequest::Create(&error);
+  ASSERT_TRUE(request) << error;
+  OwnedHandle child = StartChild(request->control_block_name(), L"text");
+  ASSERT_TRUE(child.valid());
+  ASSERT_EQ(request->Wait(std::chrono::seconds(20)),
+            pelk_hostkit::EvaluationRequest::Status::kReady);
+  EXPECT_EQ(request->text(), kText) << request->error();
+  EXPECT_TRUE(request->Acknowledge());
+  EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
+
+  const std::string name = "Local\\pelk-ownerless-" +
+                           std::to_string(GetCurrentProcessId());
+  OwnedHandle plain(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr,
+                                       PAGE_READWRITE, 0, 4096, name.c_str()));
+  ASSERT_TRUE(plain.valid());
+  auto block = pelk_hostkit::ControlBlock::Create(&error);
+  ASSERT_TRUE(block) << error;
+  block->data()[1] = 4;
+  std::memcpy(block->data() + 5, name.c_str(), name.size() + 1);
+  block->WriteState(pelk_hostkit::kStateReady);
+  const pelk_hostkit::ResultRead read = block->ReadResult();
+  if (read.ok()) {
+    std::printf("this system gives default mappings an owner: "
+                "only another user's would be refused\n");
+    return;
+  }
+  EXPECT_EQ(read.error, "mapping '" + name + "' has no owner");
+  EXPECT_EQ(read.text, "");
 }
 
 // The one long test: nobody acknowledges, and the hand-off takes its result
