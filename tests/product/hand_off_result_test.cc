@@ -351,10 +351,10 @@ TEST(HandOffResultTest, AbandonedRequestEndsTheRenderersPartAtOnce) {
     HostBlock block;
     if (c.abandon_at == 0)
       block.Acknowledge(pelk_wire::StateAbandoned);
-    Child child(block.name(), "large", std::to_string(64u << 20),
+    Child child(block.name(), "large", std::to_string(16u << 20),
                 Draws({number}));
     if (c.abandon_at != 0) {
-      // The text takes tens of milliseconds to place; whichever of the two
+      // The text takes milliseconds to place; whichever of the two
       // states is seen, the host gives up there.
       const auto end = Clock::now() + std::chrono::seconds(20);
       uint8_t seen = 0;
