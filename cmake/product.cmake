@@ -33,7 +33,7 @@ if(WIN32)
     ${_root}/platform/thread_win.cc
   )
   # BCryptGenRandom draws the ResultBlock's number.
-  set(PELK_PLATFORM_LIBS bcrypt)
+  set(PELK_PLATFORM_LIBS bcrypt advapi32)
   # The manifest (asInvoker, no UI access) goes in as a resource.
   set(PELK_MAIN_SOURCES ${_root}/app/main_win.cc ${_root}/app/pelk_subprocess.rc)
 else()

@@ -17,7 +17,7 @@ constexpr size_t kEntryCount = 2;
 
 // Evaluates entry |kScriptEntry| in |context|, which is entered. The value
 // and the exception are released before the context is left.
-CefString EvaluateEntered(CefRefPtr<CefV8Context> context,
+ResultOutcome EvaluateEntered(CefRefPtr<CefV8Context> context,
                           CefRefPtr<CefFrame> frame,
                           CefRefPtr<CefListValue> arguments) {
   CefRefPtr<CefV8Value> value;
@@ -30,15 +30,15 @@ CefString EvaluateEntered(CefRefPtr<CefV8Context> context,
 // Evaluates entry |kScriptEntry| in |frame|'s context. Empty when the frame
 // has no context that can be entered. The text is never assigned, only
 // initialized and returned: CefString copies the whole text on assignment.
-CefString EvaluateInFrame(CefRefPtr<CefFrame> frame,
+ResultOutcome EvaluateInFrame(CefRefPtr<CefFrame> frame,
                           CefRefPtr<CefListValue> arguments) {
   CefRefPtr<CefV8Context> context = frame ? frame->GetV8Context() : nullptr;
   const bool entered = context && context->Enter();
-  CefString text =
-      entered ? EvaluateEntered(context, frame, arguments) : CefString();
+  ResultOutcome outcome =
+      entered ? EvaluateEntered(context, frame, arguments) : ResultOutcome();
   if (entered)
     context->Exit();
-  return text;
+  return outcome;
 }
 
 }  // namespace
@@ -50,11 +50,12 @@ bool HandleEvaluationRequest(CefRefPtr<CefFrame> frame,
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
   if (!arguments || arguments->GetSize() != kEntryCount)
     return false;
-  const CefString text = EvaluateInFrame(frame, arguments);
+  const ResultOutcome outcome = EvaluateInFrame(frame, arguments);
   // Read only now: a request whose ControlBlock is missing still runs. The
   // whole name, an embedded NUL included, so that it is never cut short to
   // another mapping's name.
   const std::string control_block_name =
       arguments->GetString(kControlBlockEntry).ToString();
-  return HandOffResult(control_block_name, text);
+  return outcome.made ? HandOffResult(control_block_name, outcome.text)
+                      : HandOffFailure(control_block_name);
 }

@@ -12,9 +12,14 @@
 
 namespace {
 
-// The state byte as it lies in the shared view, never a cached copy. Text,
-// length and name are in place before StateReady is stored (release), and
-// every poll loads it afresh (acquire).
+using pelk_wire::StateAbandoned;
+using pelk_wire::StateFailed;
+using pelk_wire::StatePlacing;
+using pelk_wire::StateWithdrawn;
+
+// The state byte as it lies in the shared view, never a cached copy. What
+// is written before a change of state is visible before it (release), and
+// every look loads it afresh (acquire).
 std::atomic_ref<uint8_t> StateByte(uint8_t* control) {
   return std::atomic_ref<uint8_t>(control[ControlBlock::kStateOffset]);
 }
@@ -30,74 +35,125 @@ void PutUint32(uint8_t* out, uint32_t value) {
 // them, so they run under a fault guard: plain data and plain functions only.
 struct SharedWrites {
   uint8_t* control = nullptr;
-  uint8_t* result = nullptr;  // null: no text to place
+  uint8_t* result = nullptr;  // the ResultBlock's view, once there is one
   const char16_t* text = nullptr;
   size_t text_length = 0;  // in UTF-16 units
   size_t length = 0;       // in UTF-8 bytes
   const char* name = nullptr;  // with its NUL, at most 59 bytes
   size_t name_size = 0;
+  uint8_t from = 0;  // the state a step expects (and leaves, when it fails)
+  uint8_t to = 0;
+  bool moved = false;  // the step changed the state: the host had not
 };
 
-void MarkWriting(void* writes) {
-  const SharedWrites* w = static_cast<const SharedWrites*>(writes);
-  StateByte(w->control).store(StateWriting, std::memory_order_release);
+// Changes the state from |from| to |to| unless the host wrote in between:
+// then the host has abandoned the request (or, at StateReady, acknowledged
+// it), and the byte keeps the host's value.
+void Move(void* writes) {
+  SharedWrites* w = static_cast<SharedWrites*>(writes);
+  uint8_t expected = w->from;
+  w->moved = StateByte(w->control).compare_exchange_strong(
+      expected, w->to, std::memory_order_acq_rel, std::memory_order_acquire);
 }
 
-void MarkReady(void* writes) {
-  const SharedWrites* w = static_cast<const SharedWrites*>(writes);
-  StateByte(w->control).store(StateReady, std::memory_order_release);
-}
-
-// Places the text (when there is a view for it), converted straight into
-// the view with no copy of its own on the way, tells the host, then spins,
-// without sleeping, while the host leaves the byte at StateReady, for at most
-// kAcknowledgeSeconds.
-void PlaceAndWait(void* writes) {
-  const SharedWrites* w = static_cast<const SharedWrites*>(writes);
-  if (w->result) {
-    WriteUtf8(w->text, w->text_length, w->result);
-    PutUint32(w->control + ControlBlock::kResultLengthOffset,
-              static_cast<uint32_t>(w->length));
-    std::memcpy(w->control + ControlBlock::kResultNameOffset, w->name,
-                w->name_size);
+// The first write: StateWriting over whatever the host left, unless that is
+// StateAbandoned.
+void Claim(void* writes) {
+  SharedWrites* w = static_cast<SharedWrites*>(writes);
+  std::atomic_ref<uint8_t> state = StateByte(w->control);
+  uint8_t seen = state.load(std::memory_order_acquire);
+  w->moved = false;
+  while (seen != StateAbandoned) {
+    if (state.compare_exchange_weak(seen, StateWriting,
+                                    std::memory_order_acq_rel,
+                                    std::memory_order_acquire)) {
+      w->moved = true;
+      return;
+    }
   }
-  StateByte(w->control).store(StateReady, std::memory_order_release);
+}
+
+// Names the ResultBlock in the fields, then says so: from here on a host
+// that gives up can find what this process is about to create.
+void Name(void* writes) {
+  SharedWrites* w = static_cast<SharedWrites*>(writes);
+  PutUint32(w->control + ControlBlock::kResultLengthOffset,
+            static_cast<uint32_t>(w->length));
+  std::memcpy(w->control + ControlBlock::kResultNameOffset, w->name,
+              w->name_size);
+  w->from = StateWriting;
+  w->to = StatePlacing;
+  Move(writes);
+}
+
+// Converts the text straight into the view, with no copy of its own on the
+// way, then publishes it.
+void Place(void* writes) {
+  SharedWrites* w = static_cast<SharedWrites*>(writes);
+  WriteUtf8(w->text, w->text_length, w->result);
+  w->from = StatePlacing;
+  w->to = StateReady;
+  Move(writes);
+}
+
+// Spins, without sleeping, while the host leaves the byte at StateReady, for
+// at most kAcknowledgeSeconds; then takes the result back, unless the host
+// answered at the last moment. |moved| tells that it did.
+void WaitForHost(void* writes) {
+  SharedWrites* w = static_cast<SharedWrites*>(writes);
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::seconds(kAcknowledgeSeconds);
+  w->moved = false;
   while (StateByte(w->control).load(std::memory_order_acquire) == StateReady) {
-    if (std::chrono::steady_clock::now() - start >= limit)
-      break;
+    if (std::chrono::steady_clock::now() - start >= limit) {
+      w->from = StateReady;
+      w->to = StateWithdrawn;
+      Move(writes);
+      return;
+    }
   }
 }
 
+// The text could not be placed: the length that was not, no name, then
+// StateFailed over |from|.
+void Fail(void* writes) {
+  SharedWrites* w = static_cast<SharedWrites*>(writes);
+  PutUint32(w->control + ControlBlock::kResultLengthOffset,
+            static_cast<uint32_t>(w->length));
+  w->control[ControlBlock::kResultNameOffset] = '\0';
+  w->to = StateFailed;
+  Move(writes);
+}
+
+void EmptyName(void* writes) {
+  SharedWrites* w = static_cast<SharedWrites*>(writes);
+  w->control[ControlBlock::kResultNameOffset] = '\0';
+}
+
+// Runs |step| on the ControlBlock's view and, when there is one, the
+// ResultBlock's. False when either faulted.
 bool RunOnViews(void (*step)(void*), SharedWrites* writes) {
   const MemoryRange ranges[] = {{writes->control, ControlBlock::kSize},
                                 {writes->result, writes->length}};
-  return RunWithFaultGuard(step, writes, ranges,
-                           writes->result ? 2 : 1);
+  return RunWithFaultGuard(step, writes, ranges, writes->result ? 2 : 1);
 }
 
-// The process's ResultBlock number: drawn at the first hand-off, kept while
-// its name is free.
-uint32_t result_number = 0;
-bool result_number_drawn = false;
+// Ends the hand-off at StateFailed from |from|. False when the ControlBlock
+// faulted.
+bool Failed(SharedWrites* writes, uint8_t from) {
+  writes->result = nullptr;
+  writes->from = from;
+  return RunOnViews(Fail, writes);
+}
 
-// A new ResultBlock of |length| bytes under a name of this process's own,
-// drawn anew while names are taken. Holds nothing when none can be made.
-SharedMemory CreateResultBlock(size_t length, std::string* name) {
-  for (int draw = 0; draw < kResultBlockDraws; ++draw) {
-    if (!result_number_drawn || draw > 0) {
-      if (!DrawRandomNumber(&result_number))
-        return SharedMemory();
-      result_number_drawn = true;
-    }
-    *name = ResultBlock::Name(result_number);
-    SharedMemory::CreateResult result;
-    SharedMemory block = SharedMemory::Create(*name, length, &result);
-    if (result != SharedMemory::CreateResult::kNameTaken)
-      return block;
-  }
-  return SharedMemory();
+// A fresh number for every hand-off: no name serves two requests, so a
+// host that reads late can never find a later request's text.
+bool DrawName(std::string* name) {
+  uint32_t number = 0;
+  if (!DrawRandomNumber(&number))
+    return false;
+  *name = ResultBlock::Name(number);
+  return true;
 }
 
 }  // namespace
@@ -108,40 +164,101 @@ std::string ResultBlock::Name(uint32_t number) {
   return std::string(name, static_cast<size_t>(length));
 }
 
-bool HandOffResult(const std::string& control_block_name,
-                   const CefString& text) {
+namespace {
+
+// The hand-off of |text|, or of a failure to make one when it is null.
+bool HandOff(const std::string& control_block_name, const CefString* text) {
   SharedMemory control_block = SharedMemory::Open(control_block_name);
   if (!control_block.is_open() || !control_block.Map(ControlBlock::kSize))
     return false;
   SharedWrites writes;
   writes.control = control_block.view();
-  if (!RunOnViews(MarkWriting, &writes))
+  if (!RunOnViews(Claim, &writes))
     return false;
+  if (!writes.moved)
+    return true;  // given up before this process got here: nothing to do
+  if (!text)
+    return Failed(&writes, StateWriting);
 
   // The UTF-8 length first, so that the block is made at its size and the
   // text converted once, into it.
-  const size_t length = Utf8Length(text.c_str(), text.length());
+  const size_t length = Utf8Length(text->c_str(), text->length());
   // No result: only the state byte is written, and there is no wait.
-  if (length == 0)
-    return RunOnViews(MarkReady, &writes);
-
-  std::string name;
+  if (length == 0) {
+    writes.from = StateWriting;
+    writes.to = StateReady;
+    return RunOnViews(Move, &writes);
+  }
   // The host reads a 32-bit length; a longer text cannot be described.
-  SharedMemory result_block = length > UINT32_MAX
-                                  ? SharedMemory()
-                                  : CreateResultBlock(length, &name);
-  if (!result_block.is_open())
-    return RunOnViews(MarkReady, &writes);
-  // A block that cannot be mapped holds no text, and the wait still runs.
-  if (result_block.Map(length)) {
-    writes.result = result_block.view();
-    writes.text = text.c_str();
-    writes.text_length = text.length();
-    writes.length = length;
+  writes.length = length > UINT32_MAX ? UINT32_MAX : length;
+  if (length > UINT32_MAX)
+    return Failed(&writes, StateWriting);
+
+  // The name stands in the ControlBlock (StatePlacing) before the object
+  // exists, so that whatever this process leaves when it dies is findable.
+  std::string name;
+  SharedMemory result_block;
+  for (int draw = 0; draw < kResultBlockDraws; ++draw) {
+    if (!DrawName(&name))
+      return Failed(&writes, StateWriting);
     writes.name = name.c_str();
     writes.name_size = name.size() + 1;
+    if (!RunOnViews(Name, &writes))
+      return false;
+    if (!writes.moved)
+      return true;  // abandoned: nothing made
+    SharedMemory::CreateResult result;
+    result_block = SharedMemory::Create(name, length, &result);
+    if (result != SharedMemory::CreateResult::kNameTaken)
+      break;
+    // Someone else's object: back to StateWriting before the next name, so
+    // that a host never takes that object for this process's.
+    writes.from = StatePlacing;
+    writes.to = StateWriting;
+    if (!RunOnViews(Move, &writes))
+      return false;
+    if (!writes.moved)
+      return true;
+  }
+  if (!result_block.is_open() || !result_block.Map(length)) {
+    // Every name taken (back at StateWriting), or no object or no view for
+    // the text; the object's name goes before the failure shows.
+    const uint8_t state = result_block.is_open() || writes.to == StatePlacing
+                              ? StatePlacing
+                              : StateWriting;
+    result_block = SharedMemory();
+    return Failed(&writes, state);
+  }
+  writes.result = result_block.view();
+  writes.text = text->c_str();
+  writes.text_length = text->length();
+  if (!RunOnViews(Place, &writes)) {
+    // The ControlBlock or the ResultBlock went away under the writes.
+    result_block = SharedMemory();
+    return Failed(&writes, StatePlacing);
+  }
+  if (!writes.moved)
+    return true;  // abandoned while placing: the block goes with its name
+  writes.result = nullptr;  // the wait touches the ControlBlock only
+  if (!RunOnViews(WaitForHost, &writes))
+    return false;
+  if (writes.moved) {
+    // Withdrawn: the name goes first, then the field that held it.
+    result_block = SharedMemory();
+    return RunOnViews(EmptyName, &writes);
   }
   // Released in reverse order on return: the ResultBlock's view, handle and
   // name, then the ControlBlock's view and handle.
-  return RunOnViews(PlaceAndWait, &writes);
+  return true;
+}
+
+}  // namespace
+
+bool HandOffResult(const std::string& control_block_name,
+                   const CefString& text) {
+  return HandOff(control_block_name, &text);
+}
+
+bool HandOffFailure(const std::string& control_block_name) {
+  return HandOff(control_block_name, nullptr);
 }

@@ -30,18 +30,29 @@ std::string FormatDouble(double value) {
   return long_text;
 }
 
-CefString ResultText(bool evaluated,
-                     CefRefPtr<CefV8Value> value,
-                     CefRefPtr<CefV8Exception> exception) {
+namespace {
+
+// ASCII text through CEF's conversion, whose result is looked at.
+ResultOutcome AsciiText(const std::string& ascii) {
+  ResultOutcome outcome;
+  outcome.made = outcome.text.FromASCII(ascii.c_str());
+  return outcome;
+}
+
+}  // namespace
+
+ResultOutcome ResultText(bool evaluated,
+                         CefRefPtr<CefV8Value> value,
+                         CefRefPtr<CefV8Exception> exception) {
   if (!evaluated)
-    return exception ? exception->GetMessage() : CefString();
+    return {exception ? exception->GetMessage() : CefString()};
   if (!value)
-    return CefString();
+    return {};
   if (value->IsBool())
-    return CefString(value->GetBoolValue() ? "true" : "false");
+    return AsciiText(value->GetBoolValue() ? "true" : "false");
   if (IsExactInt(*value))
-    return CefString(FormatInt(value->GetIntValue()));
+    return AsciiText(FormatInt(value->GetIntValue()));
   if (value->IsDouble())
-    return CefString(FormatDouble(value->GetDoubleValue()));
-  return value->GetStringValue();
+    return AsciiText(FormatDouble(value->GetDoubleValue()));
+  return {value->GetStringValue()};
 }

@@ -29,8 +29,10 @@ class SharedMemory {
 
   // Creates the mapping |name| of |size| bytes, readable and writable, only
   // when no mapping of that name exists: one that exists, whoever made it,
-  // is never used and gives kNameTaken. Holds nothing unless kCreated. A
-  // process holds at most one mapping of its own at a time.
+  // is never used and gives kNameTaken. Its memory is committed here, so
+  // that a lack of it fails the call rather than a later write. Holds
+  // nothing unless kCreated. A process holds at most one mapping of its own
+  // at a time.
   static SharedMemory Create(const std::string& name, size_t size,
                              CreateResult* result);
 

@@ -68,8 +68,12 @@ SharedMemory SharedMemory::CreateByName(const char* name, size_t size,
   memory.open_ = true;
   memory.handle_ = fd;
   memory.created_ = true;
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+  // The pages are taken now: on a full tmpfs a page first touched through
+  // the view would raise SIGBUS instead of failing here.
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0 ||
+      posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) {
     return SharedMemory();  // |memory| lets go of the object and its name
+  }
   *result = CreateResult::kCreated;
   return memory;
 }

@@ -39,8 +39,9 @@ int Set(const Char* src, size_t src_len, String* output, int copy) {
   }
   auto* buffer =
       static_cast<Char*>(std::malloc((src_len + 1) * sizeof(Char)));
+  // CEF's allocator ends the process when memory runs out.
   if (!buffer)
-    return 0;
+    std::abort();
   cefsim::PrefaultForWrite(buffer, src_len * sizeof(Char));
   if (src_len)
     std::memcpy(buffer, src, src_len * sizeof(Char));

@@ -28,7 +28,9 @@ class ReplyTask : public CefTask {
 
 // Waits for one request on the waiting thread, takes the text and
 // acknowledges at once, so that the renderer, which spins until then, is
-// free again before the UI thread even hears of the result.
+// free again before the UI thread even hears of the result. A request that
+// ends any other way is abandoned at once, so that the renderer neither
+// places a text nobody reads nor waits for an acknowledgement.
 class WaitTask : public CefTask {
  public:
   WaitTask(std::unique_ptr<pelk_hostkit::EvaluationRequest> request,
@@ -41,13 +43,18 @@ class WaitTask : public CefTask {
   void Execute() override {
     using Status = pelk_hostkit::EvaluationRequest::Status;
     EvaluationOutcome outcome;
-    outcome.ready = request_->Wait(timeout_) == Status::kReady;
+    const Status status = request_->Wait(timeout_);
+    outcome.ready = status == Status::kReady;
     outcome.reached = request_->reached();
     if (outcome.ready) {
       outcome.text = request_->CopyText();
       outcome.error = request_->error();
       outcome.has_result = request_->has_result();
       request_->Acknowledge();
+    } else {
+      if (status == Status::kFailed)
+        outcome.error = request_->error();
+      request_->Abandon();
     }
     request_.reset();
     CefPostTask(TID_UI, new ReplyTask(std::move(callback_), std::move(outcome)));

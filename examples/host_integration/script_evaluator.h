@@ -16,8 +16,9 @@
 // What the host learnt of one evaluation.
 struct EvaluationOutcome {
   // The renderer completed the hand-off (the state byte read StateReady).
-  // False: the time-out passed first; see the host kit's list of failures
-  // that look like this.
+  // False: the renderer reported a failure (|error| says which), or the
+  // time-out passed first (see the host kit's list of failures that look
+  // like this); the request was then given up, so that the renderer stops.
   bool ready = false;
   // The renderer opened the ControlBlock, even if it never finished.
   bool reached = false;
@@ -26,7 +27,9 @@ struct EvaluationOutcome {
   // ...) or could not be placed.
   bool has_result = false;
   std::string text;
-  std::string error;  // the host kit's reason when the result was unusable
+  // The host kit's reason when there is no usable result: the renderer's
+  // failure, or a result that could not be trusted; empty on a time-out.
+  std::string error;
 };
 
 class ScriptEvaluator : public CefBaseRefCounted {

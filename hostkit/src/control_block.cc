@@ -1,8 +1,10 @@
 #include "pelk_hostkit/control_block.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
+#include "random.h"
 #include "shared_memory.h"
 
 namespace pelk_hostkit {
@@ -10,6 +12,8 @@ namespace pelk_hostkit {
 namespace {
 
 using Layout = pelk_wire::ControlBlock;
+
+constexpr int kNameDraws = 16;
 
 uint32_t ReadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -31,17 +35,30 @@ std::string_view MappedResult::text() const {
 }
 
 std::string ControlBlock::NextName() {
-  static std::atomic<unsigned> counter{0};
-  return "Local\\pelk-cb-" + std::to_string(SharedMemory::CurrentProcessId()) +
-         "-" + std::to_string(++counter);
+  uint32_t high = 0, low = 0;
+  if (!DrawRandomNumber(&high) || !DrawRandomNumber(&low)) return {};
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%08x%08x", high, low);
+  return std::string("Local\\pelk-cb-") + digits;
 }
 
 std::unique_ptr<ControlBlock> ControlBlock::Create(std::string* error,
                                                    size_t size) {
-  auto memory = SharedMemory::Create(NextName(), size, error);
-  if (!memory) return nullptr;
-  std::memset(memory->data(), 0, memory->size());
-  return std::unique_ptr<ControlBlock>(new ControlBlock(std::move(memory)));
+  for (int draw = 0; draw < kNameDraws; ++draw) {
+    const std::string name = NextName();
+    if (name.empty()) {
+      *error = "cannot read the system's random source for a block name";
+      return nullptr;
+    }
+    bool name_taken = false;
+    auto memory = SharedMemory::Create(name, size, error, &name_taken);
+    if (memory) {
+      std::memset(memory->data(), 0, memory->size());
+      return std::unique_ptr<ControlBlock>(new ControlBlock(std::move(memory)));
+    }
+    if (!name_taken) return nullptr;
+  }
+  return nullptr;  // |error| tells of the last name taken
 }
 
 ControlBlock::ControlBlock(std::unique_ptr<SharedMemory> memory)
@@ -61,6 +78,16 @@ uint8_t ControlBlock::ReadState() const {
 void ControlBlock::WriteState(uint8_t value) {
   std::atomic_ref<uint8_t>(data()[Layout::kStateOffset])
       .store(value, std::memory_order_release);
+}
+
+uint8_t ControlBlock::ExchangeState(uint8_t value) {
+  return std::atomic_ref<uint8_t>(data()[Layout::kStateOffset])
+      .exchange(value, std::memory_order_acq_rel);
+}
+
+void ControlBlock::RemoveResultBlock() const {
+  const ResultRead read = ParseResultFields(data(), size());
+  if (read.ok() && read.has_result) SharedMemory::RemoveName(read.block_name);
 }
 
 ResultRead ParseResultFields(const uint8_t* block, size_t size) {
@@ -84,11 +111,28 @@ ResultRead ParseResultFields(const uint8_t* block, size_t size) {
   return read;
 }
 
+namespace {
+
+// Sets |read|'s error unless the state byte reads StateReady.
+bool StillReady(const ControlBlock& block, ResultRead* read) {
+  const uint8_t state = block.ReadState();
+  if (state == kStateReady) return true;
+  read->error = "the renderer withdrew its result (state " +
+                std::to_string(state) + ") before it was read";
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<MappedResult> ControlBlock::MapResult(ResultRead* read) const {
   *read = ParseResultFields(data(), size());
-  if (!read->ok() || !read->has_result) return nullptr;
+  if (!StillReady(*this, read) || !read->ok() || !read->has_result)
+    return nullptr;
   auto result = SharedMemory::OpenForReading(read->block_name, &read->error);
   if (!result) return nullptr;
+  // Still StateReady once the block is open: the renderer had not taken
+  // its result back, so the name was still its own when it was opened.
+  if (!StillReady(*this, read)) return nullptr;
   // The renderer's name is of no further use once the block is open here;
   // removing it now leaves nothing behind if the renderer dies later.
   SharedMemory::RemoveName(read->block_name);

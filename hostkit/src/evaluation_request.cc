@@ -29,6 +29,7 @@ EvaluationRequest::EvaluationRequest(std::unique_ptr<ControlBlock> block)
     : block_(std::move(block)) {}
 
 EvaluationRequest::~EvaluationRequest() {
+  if (!acknowledged_) Abandon();
   // The view goes before the block, as the renderer releases its own.
   text_.reset();
   block_.reset();
@@ -39,10 +40,27 @@ const std::string& EvaluationRequest::control_block_name() const {
 }
 
 bool EvaluationRequest::Look() {
-  if (ready_) return true;
+  if (ready_ || failed_) return true;
   state_ = block_->ReadState();
   if (state_ == 0) return false;
   reached_ = true;
+  if (state_ == kStateFailed || state_ == kStateWithdrawn) {
+    failed_ = true;
+    fields_ = ParseResultFields(block_->data(), block_->size());
+    fields_.has_result = false;
+    fields_.block_name.clear();
+    if (state_ == kStateWithdrawn)
+      fields_.error = "the renderer withdrew its result after its " +
+                      std::to_string(pelk_wire::kAcknowledgeSeconds) +
+                      "-second limit";
+    else if (fields_.length > 0)
+      fields_.error = "the renderer could not place its " +
+                      std::to_string(fields_.length) +
+                      "-byte result in shared memory";
+    else
+      fields_.error = "the renderer could not make the result text";
+    return true;
+  }
   if (state_ != kStateReady) return false;
   ready_ = true;
   // Only the 64 bytes already in view; the ResultBlock is opened when the
@@ -51,8 +69,13 @@ bool EvaluationRequest::Look() {
   return true;
 }
 
+EvaluationRequest::Status EvaluationRequest::Outcome() const {
+  return ready_ ? Status::kReady : Status::kFailed;
+}
+
 EvaluationRequest::Status EvaluationRequest::Poll() {
-  return Look() ? Status::kReady : Status::kPending;
+  if (abandoned_) return Status::kCancelled;
+  return Look() ? Outcome() : Status::kPending;
 }
 
 EvaluationRequest::Status EvaluationRequest::Wait(Clock::duration timeout,
@@ -62,12 +85,13 @@ EvaluationRequest::Status EvaluationRequest::Wait(Clock::duration timeout,
   const Clock::time_point spin_end = start + policy.spin;
   const Clock::time_point yield_end = start + policy.yield;
   std::chrono::microseconds sleep = kFirstSleep;
+  if (abandoned_) return Status::kCancelled;
   for (;;) {
     for (int i = 0; i < kPollsPerClockRead; ++i)
-      if (Look()) return Status::kReady;
+      if (Look()) return Outcome();
     if (cancelled_.load(std::memory_order_relaxed)) return Status::kCancelled;
     const Clock::time_point now = Clock::now();
-    if (now >= deadline) return Look() ? Status::kReady : Status::kTimedOut;
+    if (now >= deadline) return Look() ? Outcome() : Status::kTimedOut;
     if (now < spin_end) continue;
     if (now < yield_end) {
       std::this_thread::yield();
@@ -85,7 +109,7 @@ void EvaluationRequest::Cancel() {
 }
 
 void EvaluationRequest::MapText() {
-  if (mapped_ || !ready_ || acknowledged_) return;
+  if (mapped_ || !ready_ || acknowledged_ || abandoned_) return;
   mapped_ = true;
   if (!fields_.ok() || !fields_.has_result) return;
   ResultRead read;
@@ -104,10 +128,27 @@ const std::string& EvaluationRequest::error() {
 }
 
 bool EvaluationRequest::Acknowledge(uint8_t value) {
-  if (!ready_ || acknowledged_ || value == kStateReady) return false;
+  if (!ready_ || acknowledged_ || abandoned_ || value == kStateReady)
+    return false;
   text_.reset();
+  // Also when the text was never asked for: a renderer that dies before it
+  // lets go then leaves no name behind.
+  block_->RemoveResultBlock();
   block_->WriteState(value);
   acknowledged_ = value;
+  return true;
+}
+
+bool EvaluationRequest::Abandon() {
+  if (acknowledged_ || abandoned_) return false;
+  text_.reset();
+  const uint8_t was = block_->ExchangeState(kStateAbandoned);
+  abandoned_ = was;
+  // A renderer that named a block and then died (or withdrew it and died
+  // before it removed the name) leaves the name to the host; one that lives
+  // removes it itself, and a second removal finds nothing.
+  if (was == kStatePlacing || was == kStateReady || was == kStateWithdrawn)
+    block_->RemoveResultBlock();
   return true;
 }
 

@@ -15,18 +15,25 @@ namespace pelk_hostkit {
 class SharedMemory {
  public:
   // Creates a zero-filled object of |size| (> 0) bytes, mapped read/write.
-  // Fails when the name is taken.
+  // Fails when the name is taken, and then sets |*name_taken|.
   static std::unique_ptr<SharedMemory> Create(const std::string& name,
-                                              size_t size, std::string* error);
-  // Opens an existing object and maps all of it for reading. size() is the
-  // object's real size (on Windows, the view's size in whole pages).
+                                              size_t size, std::string* error,
+                                              bool* name_taken);
+  // Opens an existing object that this process's user owns and that nobody
+  // else can open (on POSIX: a regular shm object of this effective uid,
+  // mode 0600; on Windows: a mapping whose owner is this process's user),
+  // and maps all of it for reading. Anything else is refused with |error|:
+  // an object that someone else made under the name cannot have come from
+  // a renderer of this user. size() is the object's real size (on Windows,
+  // the view's size in whole pages).
   static std::unique_ptr<SharedMemory> OpenForReading(const std::string& name,
                                                       std::string* error);
 
-  // Removes the name of an object that the renderer created, once it is
-  // open here, so that the name cannot outlive a renderer that dies before
-  // it lets go; the object lives on while someone holds it. Nothing to do
-  // on Windows, where a mapping ends with its last handle.
+  // Removes the name of an object that the renderer created, so that the
+  // name cannot outlive a renderer that dies before it lets go; the object
+  // lives on while someone holds it. Only an object of this user's, as
+  // OpenForReading would take it, is removed. Nothing to do on Windows,
+  // where a mapping ends with its last handle.
   static void RemoveName(const std::string& name);
 
   // Unmaps and closes; an object this side created is also removed by name.
@@ -37,8 +44,6 @@ class SharedMemory {
   uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
   const std::string& name() const { return name_; }
-
-  static unsigned long CurrentProcessId();
 
  private:
   SharedMemory() = default;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace pelk_hostkit {
@@ -28,19 +29,51 @@ std::string Errno(const char* what, const std::string& name) {
   return std::string(what) + " '" + name + "': " + std::strerror(errno);
 }
 
+// Refuses |fd| unless it is an object of this user's that nobody else can
+// open.
+bool IsOwnPrivate(int fd, const std::string& name, struct stat* info,
+                  std::string* error) {
+  if (fstat(fd, info) != 0) {
+    *error = Errno("cannot examine mapping", name);
+    return false;
+  }
+  if (!S_ISREG(info->st_mode)) {
+    *error = "mapping '" + name + "' is not a shared-memory object";
+    return false;
+  }
+  if (info->st_uid != geteuid()) {
+    *error = "mapping '" + name + "' belongs to uid " +
+             std::to_string(info->st_uid) + ", not to this user (uid " +
+             std::to_string(geteuid()) + ")";
+    return false;
+  }
+  if ((info->st_mode & 07777) != 0600) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o",
+                  static_cast<unsigned>(info->st_mode & 07777));
+    *error = "mapping '" + name + "' has mode " + mode + ", not 0600";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<SharedMemory> SharedMemory::Create(const std::string& name,
                                                    size_t size,
-                                                   std::string* error) {
+                                                   std::string* error,
+                                                   bool* name_taken) {
+  *name_taken = false;
   std::string object;
   if (!ObjectName(name, &object, error)) return nullptr;
   if (size == 0) {
     *error = "cannot create the empty mapping '" + name + "'";
     return nullptr;
   }
-  const int fd = shm_open(object.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+  const int fd =
+      shm_open(object.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
+    *name_taken = errno == EEXIST;
     *error = Errno("cannot create mapping", name);
     return nullptr;
   }
@@ -70,14 +103,13 @@ std::unique_ptr<SharedMemory> SharedMemory::OpenForReading(
     const std::string& name, std::string* error) {
   std::string object;
   if (!ObjectName(name, &object, error)) return nullptr;
-  const int fd = shm_open(object.c_str(), O_RDONLY, 0);
+  const int fd = shm_open(object.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     *error = Errno("cannot open mapping", name);
     return nullptr;
   }
   struct stat info;
-  if (fstat(fd, &info) != 0) {
-    *error = Errno("cannot read the size of mapping", name);
+  if (!IsOwnPrivate(fd, name, &info, error)) {
     close(fd);
     return nullptr;
   }
@@ -99,17 +131,18 @@ std::unique_ptr<SharedMemory> SharedMemory::OpenForReading(
 void SharedMemory::RemoveName(const std::string& name) {
   std::string object;
   std::string error;
-  if (ObjectName(name, &object, &error)) shm_unlink(object.c_str());
+  if (!ObjectName(name, &object, &error)) return;
+  const int fd = shm_open(object.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  struct stat info;
+  if (IsOwnPrivate(fd, name, &info, &error)) shm_unlink(object.c_str());
+  close(fd);
 }
 
 SharedMemory::~SharedMemory() {
   if (data_) munmap(data_, size_);
   if (handle_ >= 0) close(static_cast<int>(handle_));
   if (created_) shm_unlink(("/" + name_).c_str());
-}
-
-unsigned long SharedMemory::CurrentProcessId() {
-  return static_cast<unsigned long>(getpid());
 }
 
 }  // namespace pelk_hostkit

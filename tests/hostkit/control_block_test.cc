@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -61,9 +64,12 @@ TEST(ControlBlockTest, CreatesFreshZeroFilledBlocksAndRemovesThem) {
   auto second = ControlBlock::Create(&error, 16);
   ASSERT_TRUE(second) << error;
   EXPECT_NE(first->name(), second->name());
-  EXPECT_EQ(first->name().rfind(
-                "Local\\pelk-cb-" + std::to_string(getpid()) + "-", 0),
-            0u);
+  // Drawn from the system's random source: nothing for another user to
+  // foresee and take first.
+  for (const auto* block : {first.get(), second.get()})
+    EXPECT_TRUE(std::regex_match(block->name(),
+                                 std::regex(R"(Local\\pelk-cb-[0-9a-f]{16})")))
+        << block->name();
   EXPECT_EQ(first->size(), 64u);
   EXPECT_EQ(second->size(), 16u);
   for (size_t i = 0; i < first->size(); ++i) EXPECT_EQ(first->data()[i], 0);
@@ -133,6 +139,51 @@ TEST(ControlBlockTest, DistrustsTheResultFields) {
   block->data()[1] = 3;
   auto missing = block->ReadResult();
   EXPECT_FALSE(missing.ok());
+}
+
+// A ResultBlock that is not this user's own and private cannot have come
+// from a renderer of this user: it is neither read nor removed.
+TEST(ControlBlockTest, RefusesAResultBlockThatIsNotThisUsersOwnAndPrivate) {
+  const struct {
+    const char* what;
+    uid_t owner;  // 0: this user
+    mode_t mode;
+    const char* error;
+  } cases[] = {
+      {"this user's, readable by others", 0, 0644, "has mode 0644, not 0600"},
+      {"this user's, writable by the group", 0, 0620, "has mode 0620"},
+      {"another user's, private", 65534, 0600, "belongs to uid 65534"},
+      {"another user's, readable by all", 65534, 0644, "belongs to uid 65534"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != 0 && geteuid() != 0) {
+      std::printf("%s: needs root to make another user's object\n", c.what);
+      continue;
+    }
+    const std::string name = "Local\\forged-" + std::to_string(getpid());
+    const int fd = shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL,
+                            0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "forged", 6), 6);
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    if (c.owner != 0) ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
+    close(fd);
+
+    std::string error;
+    auto block = ControlBlock::Create(&error);
+    ASSERT_TRUE(block) << error;
+    block->data()[1] = 6;
+    std::memcpy(block->data() + 5, name.c_str(), name.size() + 1);
+    block->WriteState(pelk_hostkit::kStateReady);
+    const pelk_hostkit::ResultRead read = block->ReadResult();
+    EXPECT_FALSE(read.ok());
+    EXPECT_NE(read.error.find(c.error), std::string::npos) << read.error;
+    EXPECT_EQ(read.text, "");
+    block->RemoveResultBlock();
+    EXPECT_TRUE(ObjectExists(name));
+    shm_unlink(("/" + name).c_str());
+  }
 }
 
 }  // namespace

@@ -190,7 +190,8 @@ TEST(ExecuteInPelkSyncTest, TheFormChangesWhereChromiumWouldCutTheMessage) {
 // 40 MiB call takes longer than hostsim's bound (tools/test-sanitizers.sh).
 TEST(ExecuteInPelkSyncTest, LargeCallsReachTheHostWhole) {
   const Transcript t =
-      RunHostsim(script_cases::LargeSyncScenario(), PELK_SUBPROCESS_PATH, "4096");
+      RunHostsim(script_cases::LargeSyncScenario(), PELK_SUBPROCESS_PATH,
+                 {"--max-string", "4096"});
   EXPECT_EQ(t.hostsim_exit, 0);
   const std::vector<json> prompts = t.Of("prompt");
   ASSERT_EQ(prompts.size(), std::size(script_cases::kLargeSyncCases));

@@ -85,10 +85,12 @@ TEST(EvaluateTest, HandOffRows) {
   ASSERT_EQ(e.size(), 4u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(e[i]["result"], std::string(1, static_cast<char>('a' + i)));
-    // Same ResultBlock name for every request of one process.
-    EXPECT_EQ(e[i]["result_block"], e[0]["result_block"]);
     EXPECT_EQ(e[i]["handled"], true);
   }
+  // A name of its own for every request, so that a late reader of one can
+  // never find the next one's text.
+  EXPECT_NE(e[1]["result_block"], e[0]["result_block"]);
+  EXPECT_NE(e[2]["result_block"], e[1]["result_block"]);
   EXPECT_EQ(e[3]["reached"], false);
   EXPECT_EQ(e[3]["handled"], false);
   // "Local\\%x" of a drawn number, not of the pid that anyone can see.
@@ -158,6 +160,118 @@ TEST(EvaluateTest, UnacknowledgedResultTimesOut) {
   ASSERT_EQ(t.Of("evaluate").size(), 1u);
   EXPECT_EQ(t.Of("evaluate")[0]["result"], "late");
   EXPECT_EQ(t.Of("evaluate")[0]["handled"], true);
+}
+
+// The host gives up on a script that takes longer than its time-out: the
+// renderer, done with the script, writes nothing (no result, no 15-second
+// wait), so the page's timer fires again and the next request is served
+// at once. hostsim's own bound (--timeout 8) is shorter than the renderer's
+// limit: a renderer that waited would make the run fail.
+TEST(EvaluateTest, GivingUpEndsTheRenderersPartAtOnce) {
+  const Transcript t = RunHostsim(
+      {{"frames",
+        {{{"name", "main"},
+          {"url", "https://main.test/"},
+          {"script", "setInterval(function () { console.log('tick'); }, 20);"}}}},
+       {"steps",
+        {Evaluate("var end = Date.now() + 1000; while (Date.now() < end) {} 'done'",
+                  {{"timeout_ms", 200}}),
+         {{"wait", {{"ms", 200}}}},
+         Evaluate("1 + 1")}}},
+      PELK_SUBPROCESS_PATH, {"--timeout", "8"});
+  EXPECT_EQ(t.hostsim_exit, 0);
+  const std::vector<json> e = t.Of("evaluate");
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0]["outcome"], "timeout");
+  EXPECT_EQ(e[0]["abandoned"], 0);  // given up before the renderer got there
+  EXPECT_EQ(e[0]["result"], nullptr);
+  EXPECT_EQ(e[1]["outcome"], "ready");
+  EXPECT_EQ(e[1]["result"], "2");
+  int ticks_in_the_wait = 0;
+  for (const json& c : t.Of("console"))
+    ticks_in_the_wait += c["step"] == 2 && c["text"] == "tick";
+  EXPECT_GT(ticks_in_the_wait, 0);
+}
+
+// Another user may have made the name that the host kit draws for its
+// ControlBlock: the kit draws again and the request goes on.
+TEST(EvaluateTest, TakenControlBlockNameCostsADraw) {
+  const std::string taken = "/Local\\pelk-cb-0000000a0000000b";
+  const int fd = shm_open(taken.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const Transcript t = RunHostsim(
+      {{"frames", {{{"name", "main"}, {"url", "https://main.test/"}}}},
+       {"steps", {Evaluate("'through'")}}},
+      PELK_SUBPROCESS_PATH, {},
+      {std::string("LD_PRELOAD=") + SCRIPTED_RANDOM_SHIM_PATH,
+       "PELK_TEST_DRAWS=a,b,c,d,1234"});
+  shm_unlink(taken.c_str());
+  ASSERT_EQ(t.Of("evaluate").size(), 1u);
+  const json e = t.Of("evaluate")[0];
+  EXPECT_EQ(e["outcome"], "ready");
+  EXPECT_EQ(e["result"], "through");
+  EXPECT_EQ(e["control_block"], "Local\\pelk-cb-0000000c0000000d");
+}
+
+// --max-string bounds values, never event names, outcomes or placeholders:
+// expectations on those still hold at a bound of one byte.
+TEST(EvaluateTest, MaxStringBoundsValuesOnly) {
+  const Transcript t = RunHostsim(
+      {{"frames",
+        {{{"name", "main"},
+          {"url", "https://main.test/"},
+          {"script", "console.log('a long line');"}}}},
+       {"steps",
+        {{{"evaluate", {{"frame", "main"}, {"script", "'abcdef'"}}},
+          {"expect",
+           {{{"event", "evaluate"},
+             {"outcome", "ready"},
+             {"control_block", "<control-block-1>"},
+             {"result_block", "<result-block-1>"}}}}}}},
+       {"expect", {{{"event", "console"}}, {{"event", "exit"}, {"code", 0}}}}},
+      PELK_SUBPROCESS_PATH, {"--max-string", "1", "--stable"});
+  EXPECT_EQ(t.hostsim_exit, 0);
+  ASSERT_EQ(t.Of("evaluate").size(), 1u);
+  const json result = t.Of("evaluate")[0]["result"];
+  EXPECT_EQ(result["head"], "a");
+  EXPECT_EQ(result["bytes"], 6);
+}
+
+// A result that the renderer cannot place (a full /dev/shm, private to this
+// test) is a failure that hostsim shows with the reason, not an empty
+// result and not a time-out.
+TEST(EvaluateTest, ResultThatCannotBePlacedIsAFailure) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a private /dev/shm (unshare --mount) needs root";
+  const std::string path = ::testing::TempDir() + "/pelk-full-" +
+                           std::to_string(getpid()) + ".json";
+  std::ofstream(path) << json(
+      {{"frames", {{{"name", "main"}, {"url", "https://main.test/"}}}},
+       {"steps", {Evaluate("'x'.repeat(4 << 20)")}}}).dump();
+  ChildProcess hostsim(
+      {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh",
+       "-c", "mount -t tmpfs -o size=1m tmpfs /dev/shm && exec \"$@\"", "sh",
+       HOSTSIM_PATH, "--subprocess", PELK_SUBPROCESS_PATH, "--timeout", "30",
+       path});
+  std::vector<json> evaluations;
+  while (std::optional<std::string> line =
+             hostsim.ReadLine(std::chrono::seconds(60))) {
+    const json event = json::parse(*line);
+    if (event["event"] == "evaluate")
+      evaluations.push_back(event);
+  }
+  const std::optional<int> code = hostsim.Wait(std::chrono::seconds(30));
+  unlink(path.c_str());
+  if (code != 0 && evaluations.empty())
+    GTEST_SKIP() << "unshare --mount is refused here";
+  ASSERT_EQ(evaluations.size(), 1u);
+  EXPECT_EQ(evaluations[0]["outcome"], "failed");
+  EXPECT_EQ(evaluations[0]["state"], 0x11);
+  EXPECT_EQ(evaluations[0]["result"], nullptr);
+  EXPECT_EQ(evaluations[0]["error"],
+            "the renderer could not place its 4194304-byte result in shared "
+            "memory");
 }
 
 // A ControlBlock that the test makes itself: |size| zero bytes.

@@ -9,6 +9,8 @@
 //                                       its own (exit 42) and a thread that
 //                                       faults on a mapping of its own while
 //                                       the hand-off waits
+//   hand_off_child NAME two NAME2       "first" to NAME, then "second" to
+//                                       NAME2; exit 0 when both returned true
 //   hand_off_child NAME repeat COUNT    COUNT hand-offs of "xyz"; exit 0 when
 //                                       all returned true and no descriptor,
 //                                       mapping or shm object was left
@@ -117,6 +119,10 @@ int main(int argc, char** argv) {
     sigaction(SIGBUS, &action, nullptr);
     std::thread(FaultLater).detach();
     return HandOffResult(name, CefString(std::string(argv[3]))) ? 0 : 1;
+  }
+  if (mode == "two") {
+    const bool first = HandOffResult(name, CefString("first"));
+    return first && HandOffResult(argv[3], CefString("second")) ? 0 : 1;
   }
   if (mode == "repeat") {
     const int count = std::atoi(argv[3]);

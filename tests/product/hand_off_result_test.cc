@@ -298,8 +298,9 @@ TEST(HandOffResultTest, TakenResultBlockNameCostsADrawNotTheResult) {
   }
 }
 
-// Every number drawn is taken: no text, and so no wait.
-TEST(HandOffResultTest, NoFreeResultBlockNameGivesNoTextAndNoWait) {
+// Every number drawn is taken: the hand-off says that it failed, with the
+// length it could not place and no name, and does not wait.
+TEST(HandOffResultTest, NoFreeResultBlockNameIsAFailureWithoutWait) {
   const uint32_t taken = UniqueNumber();
   const std::string squatter = "/" + ResultBlock::Name(taken);
   const int fd = shm_open(squatter.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -308,12 +309,16 @@ TEST(HandOffResultTest, NoFreeResultBlockNameGivesNoTextAndNoWait) {
   HostBlock block;
   Child child(block.name(), "text", "secret", Draws({taken}));
   EXPECT_EQ(child.Wait(), 0);
-  EXPECT_EQ(block.State(), StateReady);
-  EXPECT_TRUE(block.UntouchedFrom(1));
+  EXPECT_EQ(block.State(), pelk_wire::StateFailed);
+  EXPECT_EQ(block.ResultLength(), 6u);
+  EXPECT_EQ(block.ResultName(), "");
+  // Past the last name tried (it stood in the field while it was tried).
+  EXPECT_TRUE(block.UntouchedFrom(ControlBlock::kResultNameOffset +
+                                  squatter.size()));
   shm_unlink(squatter.c_str());
 }
 
-TEST(HandOffResultTest, TwoRequestsInARowUseOneName) {
+TEST(HandOffResultTest, EveryRequestDrawsANameOfItsOwn) {
   HostBlock block;
   Child child(block.name(), "repeat", "2");
   std::string names[2];
@@ -325,7 +330,47 @@ TEST(HandOffResultTest, TwoRequestsInARowUseOneName) {
   }
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_TRUE(IsResultBlockName(names[0])) << names[0];
-  EXPECT_EQ(names[1], names[0]);
+  EXPECT_NE(names[1], names[0]);
+}
+
+// The host gives up (StateAbandoned) before the renderer has reached the
+// block, while it places a large text, and while it waits: the renderer
+// stops at once, writes nothing more and leaves no object.
+TEST(HandOffResultTest, AbandonedRequestEndsTheRenderersPartAtOnce) {
+  const struct {
+    const char* what;
+    uint8_t abandon_at;  // the state at which the host gives up
+  } cases[] = {
+      {"before the renderer", 0},
+      {"while it places the text", pelk_wire::StatePlacing},
+      {"while it waits", StateReady},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t number = UniqueNumber();
+    HostBlock block;
+    if (c.abandon_at == 0)
+      block.Acknowledge(pelk_wire::StateAbandoned);
+    Child child(block.name(), "large", std::to_string(16u << 20),
+                Draws({number}));
+    if (c.abandon_at != 0) {
+      // The text takes milliseconds to place; whichever of the two
+      // states is seen, the host gives up there.
+      const auto end = Clock::now() + std::chrono::seconds(20);
+      uint8_t seen = 0;
+      while ((seen = block.State()) != c.abandon_at &&
+             !(c.abandon_at == pelk_wire::StatePlacing && seen == StateReady))
+        ASSERT_LT(Clock::now(), end);
+      std::atomic_ref<uint8_t>(block.bytes()[0])
+          .exchange(pelk_wire::StateAbandoned);
+    }
+    // Well within the renderer's own limit of 15 seconds.
+    EXPECT_EQ(child.Wait(std::chrono::seconds(kAcknowledgeSeconds / 2)), 0);
+    EXPECT_EQ(block.State(), pelk_wire::StateAbandoned);
+    EXPECT_FALSE(ObjectExists(ResultBlock::Name(number)));
+    if (c.abandon_at == 0)
+      EXPECT_TRUE(block.UntouchedFrom(1));
+  }
 }
 
 // The host shrinks its block while the renderer waits: that hand-off fails
@@ -414,7 +459,9 @@ TEST(HandOffResultTest, ThousandRequestsLeaveNothingBehind) {
   EXPECT_FALSE(ObjectExists(block.ResultName()));
 }
 
-TEST(HandOffResultTest, UnacknowledgedResultIsReleasedAfterFifteenSeconds) {
+// The renderer takes its result back: the state no longer reads
+// StateReady, the name field is empty, the object is gone.
+TEST(HandOffResultTest, UnacknowledgedResultIsWithdrawnAfterFifteenSeconds) {
   HostBlock block;
   const auto start = Clock::now();
   Child child(block.name(), "text", "abc");
@@ -423,7 +470,8 @@ TEST(HandOffResultTest, UnacknowledgedResultIsReleasedAfterFifteenSeconds) {
   EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 0);
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, std::chrono::seconds(kAcknowledgeSeconds));
-  EXPECT_EQ(block.State(), StateReady);
+  EXPECT_EQ(block.State(), pelk_wire::StateWithdrawn);
+  EXPECT_EQ(block.ResultName(), "");
   EXPECT_FALSE(ObjectExists(name));
 }
 

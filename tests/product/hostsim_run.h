@@ -30,19 +30,23 @@ struct Transcript {
   }
 };
 
-// |max_string| as hostsim's --max-string: by default whole strings, since
-// the tests compare results of many megabytes; a bound prints longer ones as
-// their size and SHA-256.
+// |options| come after the defaults (--timeout 30, and --max-string 0: whole
+// strings, since the tests compare results of many megabytes), so they win;
+// |env| is added to hostsim's environment.
 inline Transcript RunHostsim(const json& scenario,
                              const std::string& subprocess = PELK_SUBPROCESS_PATH,
-                             const std::string& max_string = "0") {
+                             const std::vector<std::string>& options = {},
+                             const std::vector<std::string>& env = {}) {
   static int serial = 0;
   const std::string path = ::testing::TempDir() + "/pelk-scenario-" +
                            std::to_string(getpid()) + "-" +
                            std::to_string(++serial) + ".json";
   std::ofstream(path) << scenario.dump();
-  ChildProcess hostsim({HOSTSIM_PATH, "--subprocess", subprocess, "--timeout",
-                        "30", "--max-string", max_string, path});
+  std::vector<std::string> argv = {HOSTSIM_PATH, "--subprocess", subprocess,
+                                   "--timeout", "30", "--max-string", "0"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(path);
+  ChildProcess hostsim(argv, env);
   Transcript transcript;
   while (std::optional<std::string> line =
              hostsim.ReadLine(std::chrono::seconds(120))) {

@@ -42,7 +42,7 @@ TEST(ResultTextTest, ValuesBecomeText) {
       {V::Number(std::nan("")), Platform(std::nan(""))},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ResultText(true, c.value, nullptr).ToString(), c.text) << c.text;
+    EXPECT_EQ(ResultText(true, c.value, nullptr).text.ToString(), c.text) << c.text;
   }
 }
 
@@ -56,10 +56,10 @@ TEST(ResultTextTest, LongDoublesAreWrittenInFull) {
 
 TEST(ResultTextTest, FailuresGiveTheExceptionMessageOrNothing) {
   EXPECT_EQ(ResultText(false, nullptr, new FakeV8Exception("Uncaught Error: boom"))
-                .ToString(),
+                .text.ToString(),
             "Uncaught Error: boom");
   // Empty code fails without an exception object.
-  EXPECT_TRUE(ResultText(false, nullptr, nullptr).empty());
+  EXPECT_TRUE(ResultText(false, nullptr, nullptr).text.empty());
 }
 
 }  // namespace

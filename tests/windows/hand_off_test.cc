@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "pelk_hostkit/control_block.h"
+#include "pelk_hostkit/evaluation_request.h"
 #include "tests/windows/win_test_util.h"
 
 namespace {
@@ -21,6 +24,10 @@ constexpr size_t kBlockSize = 64;
 constexpr uint8_t kHostInitial = 0;
 constexpr uint8_t kWriting = 1;
 constexpr uint8_t kReady = 2;
+constexpr uint8_t kPlacing = 0x10;
+constexpr uint8_t kFailed = 0x11;
+constexpr uint8_t kWithdrawn = 0x12;
+constexpr uint8_t kAbandoned = 0x13;
 constexpr DWORD kChildTrue = 10;
 constexpr DWORD kChildFalse = 20;
 // "héllo" in UTF-8.
@@ -145,13 +152,13 @@ std::string ExpectTextHandedOff(ControlBlock* block, HANDLE child,
   EXPECT_TRUE(block->SpinUntil(kReady, 20000, &ready, &seen));
   if (ready.empty())
     return std::string();
-  // The byte goes from the host's value to StateWriting to StateReady and
-  // nowhere else (a quick writer may hide StateWriting).
-  for (size_t i = 1; i < seen.size(); ++i)
-    EXPECT_GT(seen[i], seen[i - 1]) << "state went back";
+  // The byte goes from the host's value to StateWriting to StatePlacing
+  // (and back to StateWriting for each name that is taken) to StateReady,
+  // and nowhere else (a quick writer may hide the steps between).
   for (uint8_t value : seen)
     EXPECT_TRUE(value == kHostInitial || value == kWriting ||
-                value == kReady) << int(value);
+                value == kPlacing || value == kReady) << int(value);
+  EXPECT_EQ(seen.back(), kReady);
   // Length and name were in place when StateReady showed.
   EXPECT_EQ(LengthAt1(ready), text.size());
   const std::string name = NameAt5(ready);
@@ -212,7 +219,7 @@ TEST(HandOffTest, MissingControlBlockGivesFalseAndWritesNothing) {
     EXPECT_EQ(after[i], Filler(i)) << "offset " << i;
 }
 
-TEST(HandOffTest, TwoRequestsInOneProcessUseOneName) {
+TEST(HandOffTest, EveryRequestDrawsANameOfItsOwn) {
   ControlBlock block;
   ASSERT_TRUE(block.ok());
   OwnedHandle child = StartChild(block.name(), L"twice");
@@ -222,7 +229,7 @@ TEST(HandOffTest, TwoRequestsInOneProcessUseOneName) {
   block.state().store(kHostInitial, std::memory_order_release);
   const std::string second =
       ExpectTextHandedOff(&block, child.get(), "second");
-  EXPECT_EQ(second, first);
+  EXPECT_NE(second, first);
   block.state().store(3, std::memory_order_release);
   EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
 }
@@ -242,12 +249,14 @@ TEST(HandOffTest, TakenResultBlockNameCostsADrawNotTheResult) {
 
   ControlBlock block;
   ASSERT_TRUE(block.ok());
-  SetEnvironmentVariableA("PELK_TEST_DRAWS", "a1b2c3d4,5e6f7");
+  // The next name as long as the taken one, which stood in the field while
+  // it was tried: nothing of it shows behind the NUL.
+  SetEnvironmentVariableA("PELK_TEST_DRAWS", "a1b2c3d4,5e6f7a8b");
   OwnedHandle child = StartChild(block.name(), L"text");
   SetEnvironmentVariableA("PELK_TEST_DRAWS", nullptr);
   ASSERT_TRUE(child.valid());
   const std::string name = ExpectTextHandedOff(&block, child.get(), kText);
-  EXPECT_EQ(name, "Local\\5e6f7");
+  EXPECT_EQ(name, "Local\\5e6f7a8b");
   block.state().store(0, std::memory_order_release);
   EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
   for (size_t i = 0; i < 4096; ++i)
@@ -255,9 +264,81 @@ TEST(HandOffTest, TakenResultBlockNameCostsADrawNotTheResult) {
   UnmapViewOfFile(planted);
 }
 
-// The one long test: nobody acknowledges, and the hand-off gives up after
-// 15 seconds.
-TEST(HandOffTimeoutTest, UnacknowledgedResultIsReleasedAfterFifteenSeconds) {
+// Every name drawn is taken: the hand-off says that it failed (the length
+// it could not place, no name) and does not wait.
+TEST(HandOffTest, NoFreeResultBlockNameIsAFailure) {
+  const std::string taken = "Local\\a1b2c3d5";
+  OwnedHandle squatter(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr,
+                                          PAGE_READWRITE, 0, 4096,
+                                          taken.c_str()));
+  ASSERT_TRUE(squatter.valid());
+  ControlBlock block;
+  ASSERT_TRUE(block.ok());
+  SetEnvironmentVariableA("PELK_TEST_DRAWS", "a1b2c3d5");
+  OwnedHandle child = StartChild(block.name(), L"text");
+  SetEnvironmentVariableA("PELK_TEST_DRAWS", nullptr);
+  ASSERT_TRUE(child.valid());
+  EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
+  const std::vector<uint8_t> after = block.Snapshot();
+  EXPECT_EQ(after[0], kFailed);
+  EXPECT_EQ(LengthAt1(after), kText.size());
+  EXPECT_EQ(after[5], 0);
+}
+
+// The host gave up before the renderer got to the block: nothing is
+// written, and there is no wait.
+TEST(HandOffTest, AbandonedRequestIsLeftAlone) {
+  ControlBlock block;
+  ASSERT_TRUE(block.ok());
+  block.state().store(kAbandoned, std::memory_order_release);
+  OwnedHandle child = StartChild(block.name(), L"text");
+  ASSERT_TRUE(child.valid());
+  EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
+  const std::vector<uint8_t> after = block.Snapshot();
+  EXPECT_EQ(after[0], kAbandoned);
+  for (size_t i = 1; i < kBlockSize; ++i)
+    EXPECT_EQ(after[i], Filler(i)) << "offset " << i;
+}
+
+// The host kit reads a ResultBlock only when its owner is the kit's user:
+// the renderer names that owner, so its text arrives. Wine has one user and
+// gives a mapping made with default security no owner at all, which is as
+// far as a refusal can be tried here.
+TEST(HandOffTest, KitReadsOnlyMappingsOwnedByItsUser) {
+  std::string error;
+  auto request = pelk_hostkit::EvaluationRequest::Create(&error);
+  ASSERT_TRUE(request) << error;
+  OwnedHandle child = StartChild(request->control_block_name(), L"text");
+  ASSERT_TRUE(child.valid());
+  ASSERT_EQ(request->Wait(std::chrono::seconds(20)),
+            pelk_hostkit::EvaluationRequest::Status::kReady);
+  EXPECT_EQ(request->text(), kText) << request->error();
+  EXPECT_TRUE(request->Acknowledge());
+  EXPECT_EQ(WaitChild(child.get(), 5000), kChildTrue);
+
+  const std::string name = "Local\\pelk-ownerless-" +
+                           std::to_string(GetCurrentProcessId());
+  OwnedHandle plain(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr,
+                                       PAGE_READWRITE, 0, 4096, name.c_str()));
+  ASSERT_TRUE(plain.valid());
+  auto block = pelk_hostkit::ControlBlock::Create(&error);
+  ASSERT_TRUE(block) << error;
+  block->data()[1] = 4;
+  std::memcpy(block->data() + 5, name.c_str(), name.size() + 1);
+  block->WriteState(pelk_hostkit::kStateReady);
+  const pelk_hostkit::ResultRead read = block->ReadResult();
+  if (read.ok()) {
+    std::printf("this system gives default mappings an owner: "
+                "only another user's would be refused\n");
+    return;
+  }
+  EXPECT_EQ(read.error, "mapping '" + name + "' has no owner");
+  EXPECT_EQ(read.text, "");
+}
+
+// The one long test: nobody acknowledges, and the hand-off takes its result
+// back after 15 seconds.
+TEST(HandOffTimeoutTest, UnacknowledgedResultIsWithdrawnAfterFifteenSeconds) {
   ControlBlock block;
   ASSERT_TRUE(block.ok());
   OwnedHandle child = StartChild(block.name(), L"text");
@@ -268,7 +349,8 @@ TEST(HandOffTimeoutTest, UnacknowledgedResultIsReleasedAfterFifteenSeconds) {
   EXPECT_EQ(WaitChild(child.get(), 30000), kChildTrue);
   const auto waited = std::chrono::steady_clock::now() - ready_seen;
   EXPECT_GE(waited, std::chrono::milliseconds(14500));
-  EXPECT_EQ(block.state().load(), kReady);
+  EXPECT_EQ(block.state().load(), kWithdrawn);
+  EXPECT_EQ(block.Snapshot()[5], 0) << "the name still points at the block";
   EXPECT_FALSE(MappingExists(name));
 }
 

@@ -145,16 +145,22 @@ struct EvaluationSeen {
   std::string result_block;
   std::string error;
   std::optional<uint8_t> acknowledged;
+  std::optional<uint8_t> abandoned;  // the state that the abandonment replaced
 };
 
 // The wait of one request, as a host runs it off its prompt thread: wait,
-// take the text, acknowledge at once so that the renderer is free again.
+// take the text, acknowledge at once so that the renderer is free again; on
+// a time-out, give the request up at once, so that the renderer stops too.
 EvaluationSeen AwaitEvaluation(pelk_hostkit::EvaluationRequest& request,
                                milliseconds timeout,
                                std::optional<uint8_t> ack) {
+  using Status = pelk_hostkit::EvaluationRequest::Status;
   EvaluationSeen seen;
   seen.status = request.Wait(timeout);
-  if (seen.status != pelk_hostkit::EvaluationRequest::Status::kReady)
+  if (seen.status == Status::kFailed) seen.error = request.error();
+  if (seen.status == Status::kTimedOut && request.Abandon())
+    seen.abandoned = request.abandoned();
+  if (seen.status != Status::kReady)
     return seen;
   seen.text = request.CopyText();
   seen.error = request.error();
@@ -450,11 +456,15 @@ bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
   JsonWriter json = transcript_.Begin("evaluate");
   json.Key("frame").String(step.frame);
   json.Key("script").String(step.script);
-  json.Key("control_block")
-      .Utf8(request ? transcript_.Name(block, "control-block") : block);
-  json.Key("outcome").Utf8(!request                       ? "unobserved"
-                           : seen.status == Status::kReady ? "ready"
-                                                           : "timeout");
+  json.Key("control_block");
+  if (request)
+    transcript_.Name(json, block, "control-block");
+  else
+    json.Utf8(block);
+  json.Key("outcome").Word(!request                        ? "unobserved"
+                           : seen.status == Status::kReady  ? "ready"
+                           : seen.status == Status::kFailed ? "failed"
+                                                            : "timeout");
   json.Key("reached").Bool(request && request->reached());
   json.Key("state");
   if (request)
@@ -469,7 +479,7 @@ bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
     json.Null();
   json.Key("result_block");
   if (!seen.result_block.empty())
-    json.Utf8(transcript_.Name(seen.result_block, "result-block"));
+    transcript_.Name(json, seen.result_block, "result-block");
   else
     json.Null();
   json.Key("result_length");
@@ -480,6 +490,11 @@ bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
   json.Key("acknowledged");
   if (seen.acknowledged)
     json.Int(*seen.acknowledged);
+  else
+    json.Null();
+  json.Key("abandoned");
+  if (seen.abandoned)
+    json.Int(*seen.abandoned);
   else
     json.Null();
   json.Key("handled");

@@ -210,6 +210,12 @@ JsonWriter& JsonWriter::Utf8(std::string_view text) {
   return *this;
 }
 
+JsonWriter& JsonWriter::Word(std::string_view word) {
+  BeforeValue();
+  AppendLiteral(word);
+  return *this;
+}
+
 void JsonWriter::AppendLiteral(std::string_view text) {
   out_.push_back('"');
   size_t pos = 0;

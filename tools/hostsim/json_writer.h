@@ -15,8 +15,8 @@ namespace hostsim {
 
 class JsonWriter {
  public:
-  // |max_string| > 0 bounds every string value: a longer one (counted in
-  // UTF-8 bytes) is written as
+  // |max_string| > 0 bounds every string value but Word()s: a longer one
+  // (counted in UTF-8 bytes) is written as
   //   {"head": its first max_string bytes, "bytes": N, "sha256": "<hex>"}
   // with the digest taken over all N bytes.
   explicit JsonWriter(size_t max_string = 0) : max_string_(max_string) {}
@@ -29,6 +29,9 @@ class JsonWriter {
 
   JsonWriter& String(const std::u16string& text);
   JsonWriter& Utf8(std::string_view text);  // invalid bytes become U+FFFD
+  // A word of hostsim's own (an event name, an outcome, a placeholder),
+  // never bounded, so that expectations match it whatever --max-string is.
+  JsonWriter& Word(std::string_view word);
   JsonWriter& Int(int64_t value);
   // Finite values as numbers (always with a fraction or exponent, so that
   // they read back as doubles); NaN and the infinities as the strings

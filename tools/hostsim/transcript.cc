@@ -9,7 +9,7 @@ Transcript::Transcript(std::ostream* out, const TranscriptOptions& options)
 
 JsonWriter Transcript::Begin(std::string_view event) const {
   JsonWriter json(options_.max_string);
-  json.BeginObject().Key("event").Utf8(event);
+  json.BeginObject().Key("event").Word(event);
   json.Key("step").Int(step_);
   json.Key("time_ms");
   if (options_.stable) {
@@ -32,7 +32,7 @@ void Transcript::Emit(JsonWriter& event) {
 
 void Transcript::Pid(JsonWriter& event, long pid) {
   if (options_.stable)
-    event.Utf8("<pid>");
+    event.Word("<pid>");
   else
     event.Int(pid);
 }
@@ -45,6 +45,14 @@ std::string Transcript::Name(const std::string& name, const std::string& kind) {
       "<" + kind + "-" + std::to_string(++counts_[kind]) + ">";
   placeholders_[name] = placeholder;
   return placeholder;
+}
+
+void Transcript::Name(JsonWriter& event, const std::string& name,
+                      const std::string& kind) {
+  if (options_.stable)
+    event.Word(Name(name, kind));
+  else
+    event.Utf8(name);
 }
 
 std::string Transcript::Scrub(std::string text) const {

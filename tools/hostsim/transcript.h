@@ -41,6 +41,10 @@ class Transcript {
   // A name that differs between runs (a block name): itself, or under
   // --stable "<kind-N>", N counting the distinct names of that kind.
   std::string Name(const std::string& name, const std::string& kind);
+  // Writes Name(name, kind) into |event|: a placeholder is a word of
+  // hostsim's own, never bounded.
+  void Name(JsonWriter& event, const std::string& name,
+            const std::string& kind);
   // |text| with every name seen by Name() replaced by its placeholder.
   std::string Scrub(std::string text) const;
 

@@ -14,14 +14,14 @@ namespace {
 CefString OwnedUnits(v8::Isolate* isolate, v8::Local<v8::String> text) {
   CefString result;
   const size_t length = static_cast<size_t>(text->Length());
-  auto* units = length == 0 ? nullptr
-                            : static_cast<char16_t*>(
-                                  std::malloc(length * sizeof(char16_t)));
-  cef_string_userfree_t owned = units ? cef_string_userfree_alloc() : nullptr;
-  if (!owned) {
-    std::free(units);
+  if (length == 0)
     return result;
-  }
+  auto* units = static_cast<char16_t*>(std::malloc(length * sizeof(char16_t)));
+  cef_string_userfree_t owned = units ? cef_string_userfree_alloc() : nullptr;
+  // CEF's allocator ends the process when memory runs out; an empty text
+  // here would be a result that CEF never gives.
+  if (!owned)
+    std::abort();
   PrefaultForWrite(units, length * sizeof(char16_t));
   WriteV8Units(isolate, text, 0, length, units);
   owned->str = units;

@@ -22,6 +22,10 @@ class SharedMemory;
 inline constexpr size_t kControlBlockSize = pelk_wire::ControlBlock::kSize;
 inline constexpr uint8_t kStateWriting = pelk_wire::StateWriting;
 inline constexpr uint8_t kStateReady = pelk_wire::StateReady;
+inline constexpr uint8_t kStatePlacing = pelk_wire::StatePlacing;
+inline constexpr uint8_t kStateFailed = pelk_wire::StateFailed;
+inline constexpr uint8_t kStateWithdrawn = pelk_wire::StateWithdrawn;
+inline constexpr uint8_t kStateAbandoned = pelk_wire::StateAbandoned;
 
 // What the renderer left in the result fields, and (from ReadResult) the
 // text they point to.
@@ -35,9 +39,8 @@ struct ResultRead {
 };
 
 // The ResultBlock mapped for reading, so that the text can be read where
-// the renderer put it. Release it before acknowledging: the renderer reuses
-// the ResultBlock's name for its next request, and on Windows a mapping that
-// the host still holds would be handed to it again.
+// the renderer put it. Release it before acknowledging, so that the
+// renderer's release ends the mapping at once.
 class MappedResult {
  public:
   ~MappedResult();
@@ -54,12 +57,14 @@ class MappedResult {
 
 class ControlBlock {
  public:
-  // Creates a zero-filled block of |size| bytes under NextName(). A size
-  // below 64 is refused by the renderer; it exists to test that.
+  // Creates a zero-filled block of |size| bytes under NextName(), drawn
+  // again (up to 16 times) while the name is taken. A size below 64 is
+  // refused by the renderer; it exists to test that.
   static std::unique_ptr<ControlBlock> Create(std::string* error,
                                               size_t size = kControlBlockSize);
-  // "Local\pelk-cb-<pid>-<counter>": unique among this process's blocks,
-  // and the pid tells the host processes apart.
+  // "Local\pelk-cb-" and 16 hexadecimal digits from the system's random
+  // source, so that no other user can foresee the name and take it first.
+  // Empty when that source cannot be read.
   static std::string NextName();
 
   ~ControlBlock();  // unmaps and removes the block
@@ -75,9 +80,20 @@ class ControlBlock {
   uint8_t ReadState() const;
   // Release ordering: whatever this side wrote before is visible first.
   void WriteState(uint8_t value);
+  // Writes |value| and returns the value it replaced, in one atomic step:
+  // what the renderer had got to when the host gave up.
+  uint8_t ExchangeState(uint8_t value);
+
+  // Removes the ResultBlock that the result fields name, if any and if it is
+  // this user's: for a host that gives up on a renderer that may have died
+  // between naming its block and removing it.
+  void RemoveResultBlock() const;
 
   // Parses the result fields and copies the text from the ResultBlock they
-  // name. Call once the state byte reads StateReady.
+  // name. Call once the state byte reads StateReady. A ResultBlock that is
+  // not this user's own and private, or a state byte that no longer reads
+  // StateReady once it is open (the renderer withdrew it: the name may
+  // now be anyone's), gives an error and no text.
   ResultRead ReadResult() const;
   // The same without the copy: null (with read->error set) when there is no
   // text to map or the fields cannot be trusted. |read| gets the fields.

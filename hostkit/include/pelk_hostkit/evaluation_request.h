@@ -9,20 +9,29 @@
 //   if (request->Wait(timeout) == EvaluationRequest::Status::kReady) {
 //     use request->text() (in place) or request->CopyText();
 //     request->Acknowledge();
+//   } else {
+//     request->Abandon();  // kFailed, kTimedOut or kCancelled: error()
 //   }
 //
 // Never wait on the thread that answers the page's prompts: the renderer may
 // run the script (or a page may be) inside executeInPelkSync, waiting for a
 // prompt answer before it gets to the state byte.
 //
-// Failures that show only as a time-out (the renderer writes nothing and
-// sends nothing back): a malformed request; a ControlBlock the renderer
-// cannot open or map (a wrong name, a block smaller than 64 bytes); a frame
-// that is gone or not in the renderer; a script that does not end; a
-// renderer that is busy (for example with a prompt the host has not
-// answered), hung, or has ended. reached() tells a renderer that opened the
-// block but never finished (it ended while writing) from one that never got
-// there.
+// A renderer that cannot place its text says so (StateFailed: kFailed with
+// an error()), and so does one that took its result back after its own
+// limit (StateWithdrawn). Failures that show only as a time-out (the
+// renderer writes nothing and sends nothing back): a malformed request; a
+// ControlBlock the renderer cannot open or map (a wrong name, a block
+// smaller than 64 bytes); a frame that is gone or not in the renderer; a
+// script that does not end; a renderer that is busy (for example with a
+// prompt the host has not answered), hung, or has ended. reached() tells a
+// renderer that opened the block but never finished (it ended while
+// writing) from one that never got there.
+//
+// Giving up (Abandon(), or the request's end) writes StateAbandoned into the
+// state byte: a renderer that has not placed its text yet places none, one
+// that waits stops at once, and whatever a renderer that died left under a
+// name in the result fields is removed.
 #ifndef PELK_HOSTKIT_EVALUATION_REQUEST_H_
 #define PELK_HOSTKIT_EVALUATION_REQUEST_H_
 
@@ -55,8 +64,9 @@ class EvaluationRequest {
   enum class Status {
     kPending,    // nothing to report yet (Poll only)
     kReady,      // the byte reads StateReady: the hand-off is complete
+    kFailed,     // StateFailed or StateWithdrawn: no result; see error()
     kTimedOut,   // Wait's time passed first; the request stays usable
-    kCancelled,  // Cancel() was called
+    kCancelled,  // Cancel() or Abandon() was called
   };
 
   // Creates a fresh zero-filled ControlBlock. Null with |error| set when it
@@ -64,9 +74,8 @@ class EvaluationRequest {
   static std::unique_ptr<EvaluationRequest> Create(
       std::string* error, size_t control_block_size = kControlBlockSize);
 
-  // Releases the result view and removes the ControlBlock. It writes no
-  // acknowledgement: a request dropped at kReady without Acknowledge leaves
-  // the renderer waiting out its own limit (kAcknowledgeSeconds).
+  // Abandon()s the request unless it was acknowledged, then releases the
+  // result view and removes the ControlBlock.
   ~EvaluationRequest();
   EvaluationRequest(const EvaluationRequest&) = delete;
   EvaluationRequest& operator=(const EvaluationRequest&) = delete;
@@ -74,10 +83,11 @@ class EvaluationRequest {
   // Entry 0 of the "EvaluateJavaScript" message (8-bit text).
   const std::string& control_block_name() const;
 
-  // One look at the state byte: kReady or kPending. Never blocks.
+  // One look at the state byte: kReady, kFailed or kPending (kCancelled
+  // once abandoned). Never blocks.
   Status Poll();
-  // Polls as WaitPolicy says until kReady, |timeout| or Cancel(). Call from
-  // one thread at a time.
+  // Polls as WaitPolicy says until kReady, kFailed, |timeout| or Cancel().
+  // Call from one thread at a time.
   Status Wait(std::chrono::steady_clock::duration timeout,
               const WaitPolicy& policy = WaitPolicy());
   // Ends a Wait running on another thread (and every later one) with
@@ -99,32 +109,46 @@ class EvaluationRequest {
   // Acknowledge() or the request's end; empty without a result.
   std::string_view text();
   std::string CopyText() { return std::string(text()); }
-  // Why the result fields or the ResultBlock could not be trusted (a name
-  // without its NUL, a length beyond the ResultBlock, a ResultBlock that
-  // cannot be opened); empty otherwise. Complete after text().
+  // Why there is no text: the renderer's failure (kFailed), or result
+  // fields or a ResultBlock that could not be trusted (a name without its
+  // NUL, a length beyond the ResultBlock, a ResultBlock that cannot be
+  // opened, is another user's or not private, or was withdrawn before it
+  // was read); empty otherwise. Complete after text().
   const std::string& error();
 
-  // Releases the result view, then writes |value| into the state byte, which
-  // ends the renderer's wait. False, writing nothing, before kReady, after
-  // an earlier Acknowledge, or for StateReady itself (which would not end
-  // the wait).
+  // Releases the result view and the ResultBlock's name, then writes
+  // |value| into the state byte, which ends the renderer's wait. False,
+  // writing nothing, before kReady, after an earlier Acknowledge or
+  // Abandon, or for StateReady itself (which would not end the wait).
   bool Acknowledge(uint8_t value = 0);
   std::optional<uint8_t> acknowledged() const { return acknowledged_; }
+
+  // Gives the request up at whatever point the renderer has got to: writes
+  // StateAbandoned (an atomic exchange), then removes the ResultBlock that
+  // the fields name if the renderer had got as far as naming one. On the
+  // thread that waits (or after joining it). False after Acknowledge or an
+  // earlier Abandon.
+  bool Abandon();
+  // The state byte that Abandon replaced.
+  std::optional<uint8_t> abandoned() const { return abandoned_; }
 
  private:
   explicit EvaluationRequest(std::unique_ptr<ControlBlock> block);
   bool Look();
+  Status Outcome() const;
   void MapText();
 
   std::unique_ptr<ControlBlock> block_;
   std::atomic<bool> cancelled_{false};
   bool reached_ = false;
   bool ready_ = false;
+  bool failed_ = false;
   uint8_t state_ = 0;
   ResultRead fields_;
   bool mapped_ = false;
   std::unique_ptr<MappedResult> text_;
   std::optional<uint8_t> acknowledged_;
+  std::optional<uint8_t> abandoned_;
 };
 
 }  // namespace pelk_hostkit

@@ -64,7 +64,7 @@ inline constexpr size_t kMaxRecordSize = 0x7FFFFFFF;
 // the renderer maps the first 64. Little-endian, packed.
 struct ControlBlock {
   static constexpr size_t kSize = 64;
-  // One byte: StateWriting, StateReady, or the host's value.
+  // One byte: a State value below, or the host's value.
   static constexpr size_t kStateOffset = 0;
   // Unsigned 32-bit byte count of the text in the ResultBlock (unaligned).
   static constexpr size_t kResultLengthOffset = 1;
@@ -73,10 +73,38 @@ struct ControlBlock {
   static constexpr size_t kResultNameSize = kSize - kResultNameOffset;
 };
 
-// Values of the state byte written by the renderer. Any other value is the
-// host's; writing one while the byte reads StateReady is the acknowledgement.
+// Values of the state byte. Any value the renderer does not write is the
+// host's; writing one while the byte reads StateReady is the
+// acknowledgement. Every change the renderer makes after its first one is a
+// compare-exchange from the value it wrote last, so that a host's write in
+// between (StateAbandoned, or any acknowledgement) is never overwritten.
+//
+//   host's value -> StateWriting -> [StatePlacing -> StateWriting]... ->
+//   StatePlacing -> StateReady -> host's value, or StateWithdrawn
+//   at any point after StateWriting: StateFailed
 inline constexpr uint8_t StateWriting = 1;
 inline constexpr uint8_t StateReady = 2;
+// The result fields hold the length and the name of a ResultBlock that the
+// renderer is creating or filling: the object may exist, incomplete. A host
+// that gives up now removes that name itself, so that a renderer that dies
+// here leaves nothing behind. Not a result: wait on.
+inline constexpr uint8_t StatePlacing = 0x10;
+// The renderer could not place the text (no shared-memory object, no memory
+// for it, no random number for its name, a ResultBlock that went away): the
+// hand-off is over without a result. The result length holds the byte count
+// that was not placed and the name is empty. A host that knows only
+// StateWriting and StateReady sees a request that never completes.
+inline constexpr uint8_t StateFailed = 0x11;
+// The host left StateReady unacknowledged for kAcknowledgeSeconds: the
+// renderer took its result back (this value first, then the ResultBlock's
+// name is removed, then the name field emptied). The name may still stand
+// in the field for a moment; it points at nothing of this request's.
+inline constexpr uint8_t StateWithdrawn = 0x12;
+// Written by the host (an atomic exchange, so that it learns what it
+// replaced) when it gives up on a request: before the renderer has reached
+// the block, the renderer writes nothing at all; while it places the text,
+// it stops and removes what it made; at StateReady, it stops waiting.
+inline constexpr uint8_t StateAbandoned = 0x13;
 
 // How long the renderer waits for the acknowledgement before it releases the
 // ResultBlock on its own.
