@@ -18,6 +18,7 @@
 #include "pelk_hostkit/wire_format.h"
 #include "tools/hostsim/expectations.h"
 #include "tools/hostsim/json_writer.h"
+#include "tools/hostsim/missing_libraries.h"
 
 namespace hostsim {
 
@@ -253,6 +254,7 @@ bool HostSimulator::Load(const FrameSpec& frame) {
 }
 
 void HostSimulator::Handle(const cefsim::ChildToHostMessage& message) {
+  heard_from_child_ = true;
   std::visit(
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
@@ -578,8 +580,14 @@ void HostSimulator::EndAfterFailure() {
   }
   if (!code) return;
   EmitExit(*code, /*unexpected=*/true, killed);
-  if (!killed)
-    error_ += " (exit code " + std::to_string(*code) + ")";
+  if (killed) return;
+  std::string why;
+  // 127 before a word: most likely the loader, which could not start it.
+  if (*code == 127 && !heard_from_child_) {
+    for (const std::string& name : MissingLibraries(options_.subprocess))
+      why += (why.empty() ? ": the dynamic loader cannot find " : ", ") + name;
+  }
+  error_ += " (exit code " + std::to_string(*code) + why + ")";
 }
 
 int HostSimulator::Run(std::string* error) {

@@ -82,6 +82,7 @@ class HostSimulator {
   std::string error_;
   std::vector<std::string> expectation_failures_;
   bool child_gone_ = false;
+  bool heard_from_child_ = false;  // any message from the sub-process yet
   bool exit_written_ = false;
 
   uint32_t next_ping_ = 0;
