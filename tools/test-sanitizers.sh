@@ -29,9 +29,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The hand-off's SIGBUS guard leaves its handler with siglongjmp, after
 # which TSan still counts the code as running inside the handler.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$root/tools/sanitizers/tsan.supp"
-# The build against a CEF distribution is the plain suite's business; under
-# TSan the 40 MiB sync call takes longer than hostsim's bound.
-exclude='CefRootBuild'
+# The build against a CEF distribution and the installed bundle are the
+# plain suite's business; under TSan the 40 MiB sync call takes longer than
+# hostsim's bound.
+exclude='CefRootBuild|hostsim_install'
 [ "$kind" = thread ] && exclude="$exclude|LargeCallsReachTheHostWhole"
 echo "test-sanitizers.sh: testing $build with $jobs jobs" >&2
 pelk_private_shm test-sanitizers.sh \
