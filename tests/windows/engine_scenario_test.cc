@@ -263,7 +263,7 @@ TEST(WindowsEngineTest, PromptMessageIsCutDefaultGoesWhole) {
   EXPECT_EQ(prompts[0]["text"]["bytes"], 10239 + 3);  // U+FFFD for the half
   EXPECT_EQ(prompts[0]["default"]["bytes"], 20000);
   EXPECT_EQ(prompts[1]["text"]["bytes"], 10240);
-  EXPECT_EQ(prompts[1]["default"], "");
+  EXPECT_FALSE(prompts[1].contains("default"));  // none given
 }
 
 // A "sandbox": true scenario is refused on Windows, with the reason.
