@@ -10,7 +10,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:?usage: check-cef-root.sh BUILD_DIR}" && pwd)"
 dist_src="$(sed -n 's/^CEF_ROOT:PATH=//p' "$build/CMakeCache.txt")"
-jobs="$(nproc 2>/dev/null || echo 2)"
+source "$root/tools/common.sh"
+jobs="$(pelk_jobs)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 

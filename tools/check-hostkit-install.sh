@@ -8,7 +8,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/hostkit-install.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-jobs="$(nproc 2>/dev/null || echo 2)"
+source "$root/tools/common.sh"
+jobs="$(pelk_jobs)"
 
 run() {
   if ! "$@" >"$work/log" 2>&1; then

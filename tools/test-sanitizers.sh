@@ -12,17 +12,14 @@ case "$kind" in
   thread) sanitize=thread; build="${PELK_BUILD_TSAN:-$root/build-tsan}" ;;
   *) echo "test-sanitizers.sh: unknown kind '$kind' (address or thread)" >&2; exit 2 ;;
 esac
-jobs="$(nproc 2>/dev/null || echo 2)"
+source "$root/tools/common.sh"
+jobs="$(pelk_jobs)" || exit 2
 
 bash "$root/tools/setup.sh" linux || exit 1
-log="$(mktemp)"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELK_SANITIZE="$sanitize" &&
-       cmake --build "$build" -j "$jobs"; } >"$log" 2>&1; then
-  tail -n 60 "$log" >&2
-  echo "test-sanitizers.sh: the $kind build failed (full log: $log)" >&2
+pelk_build test-sanitizers.sh "$build" -DCMAKE_BUILD_TYPE=Release -DPELK_SANITIZE="$sanitize" || {
+  echo "test-sanitizers.sh: the $kind build failed" >&2
   exit 1
-fi
-rm -f "$log"
+}
 
 export LSAN_OPTIONS="suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0"
 # The tests' preloaded shims (no pidfd, scripted draws, no thread) load
@@ -32,8 +29,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The hand-off's SIGBUS guard leaves its handler with siglongjmp, after
 # which TSan still counts the code as running inside the handler.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$root/tools/sanitizers/tsan.supp"
-# The build against a CEF distribution is the plain suite's business; under
-# TSan the 40 MiB sync call takes longer than hostsim's bound.
-exclude='CefRootBuild'
+# The build against a CEF distribution and the installed bundle are the
+# plain suite's business; under TSan the 40 MiB sync call takes longer than
+# hostsim's bound.
+exclude='CefRootBuild|hostsim_install'
 [ "$kind" = thread ] && exclude="$exclude|LargeCallsReachTheHostWhole"
-cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 -E "$exclude"
+echo "test-sanitizers.sh: testing $build with $jobs jobs" >&2
+pelk_private_shm test-sanitizers.sh \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 -E "$exclude"

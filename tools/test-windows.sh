@@ -6,20 +6,17 @@
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${PELK_BUILD_WIN:-$root/build-win}"
-jobs="$(nproc 2>/dev/null || echo 2)"
-[ "$jobs" -ge 4 ] || jobs=4  # most tests wait on other processes
+source "$root/tools/common.sh"
+jobs="$(pelk_jobs)" || exit 2
+# Most tests wait on other processes: at least 4 at once unless told.
+[ -n "${PELK_JOBS:-}" ] || [ "$jobs" -ge 4 ] || jobs=4
 
 bash "$root/tools/setup.sh" windows || exit 1
-
-log="$(mktemp)"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" &&
-       cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"; } >"$log" 2>&1; then
-  tail -n 60 "$log" >&2
-  echo "test-windows.sh: the Windows build failed (full log: $log)" >&2
+pelk_build test-windows.sh "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" || {
+  echo "test-windows.sh: the Windows build failed" >&2
   exit 1
-fi
-rm -f "$log"
+}
 
 # Headless Wine with a prefix of its own: no display, no debug channels, and
 # no offer to install Mono or Gecko.
@@ -43,4 +40,5 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 # none, so that they never hold a test's output open.
 wineboot </dev/null >/dev/null 2>&1
 
+echo "test-windows.sh: testing $build under Wine with $jobs jobs" >&2
 cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300

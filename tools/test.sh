@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The whole test suite: the Linux build and its tests, the Windows build and
 # its tests under Wine, then the Linux tests under ASan and UBSan. Installs
-# what is missing first.
+# what is missing first. $PELK_JOBS jobs (default: every core); the Linux
+# suites run in a /dev/shm of their own when this is root.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/tools/common.sh"
 build="${PELK_BUILD:-$root/build}"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="$(pelk_jobs)" || exit 2
 
 bash "$root/tools/build.sh" all || exit 1
 
 status=0
 linux_log="$(mktemp)"
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300) 2>&1 | tee "$linux_log"
+echo "test.sh: testing $build with $jobs jobs" >&2
+pelk_private_shm test.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 2>&1 |
+  tee "$linux_log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 
 windows_log="$(mktemp)"

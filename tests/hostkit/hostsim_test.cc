@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "tools/hostsim/event_fields.h"
 
 namespace {
 
@@ -114,9 +117,29 @@ TEST_F(HostsimTest, BadInputGivesOneLineAndExitCode2) {
       {"bad argument kind",
        R"({"frames":[{"name":"main"}],"steps":[{"message":{"frame":"main","name":"x","args":[{"float":1}]}}]})",
        "unknown argument kind"},
+      // Every numeric refusal names the field and the range it takes.
       {"int out of range",
        R"({"frames":[{"name":"main"}],"steps":[{"message":{"frame":"main","name":"x","args":[{"int":3000000000}]}}]})",
-       "out of range"},
+       "steps[0].message.args[0].int: 3000000000 is out of range: expected "
+       "an integer from -2147483648 to 2147483647"},
+      {"ack out of range",
+       R"({"frames":[{"name":"main"}],"steps":[{"evaluate":{"frame":"main","script":"1","ack":300}}]})",
+       "steps[0].evaluate.ack: 300 is out of range: expected an integer from "
+       "0 to 255"},
+      {"negative wait",
+       R"({"steps":[{"wait":{"ms":-1}}]})",
+       "steps[0].wait.ms: -1 is out of range: expected an integer from 0 to "
+       "3600000"},
+      {"fraction where an integer goes",
+       R"({"frames":[{"name":"main"}],"steps":[{"evaluate":{"frame":"main","script":"1","timeout_ms":2.5}}]})",
+       "steps[0].evaluate.timeout_ms: expected an integer from 1 to 3600000, "
+       "not 2.5"},
+      {"block size out of range",
+       R"({"frames":[{"name":"main"}],"steps":[{"evaluate":{"frame":"main","script":"1","control_block_size":0}}]})",
+       "steps[0].evaluate.control_block_size: 0 is out of range: expected an "
+       "integer from 1 to 1048576"},
+      {"exit code out of range", R"({"steps":[{"exit":-2147483649}]})",
+       "steps[0].exit: -2147483649 is out of range"},
       {"exit not last", R"({"steps":[{"exit":1},{"wait":{"ms":1}}]})",
        "must be the last step"},
       {"bad prompt mode", R"({"prompt":"shout"})", "prompt"},
@@ -139,6 +162,20 @@ TEST_F(HostsimTest, BadInputGivesOneLineAndExitCode2) {
       {"misspelt event kind",
        R"({"steps":[{"wait":{"ms":1},"expect":[{"event":"prompts"}]}]})",
        "no event is called \"prompts\""},
+      // A misspelt field of a pattern is refused when the scenario loads,
+      // named with the event kind and the step.
+      {"misspelt pattern field",
+       R"({"frames":[{"name":"main"}],"steps":[{"wait":{"ms":1}},{"evaluate":{"frame":"main","script":"1 + 1"},"expect":[{"event":"evaluate","resutl":"2"}]}]})",
+       "steps[1].expect[0]: unknown field \"resutl\" in a pattern of step 2 "
+       "for an \"evaluate\" event (it has event, step, time_ms, frame, "},
+      {"field of another kind of event",
+       R"({"expect":[{"event":"exit","result":"2"}]})",
+       "expect[0]: unknown field \"result\" in a pattern of the final "
+       "expectations for an \"exit\" event"},
+      {"field of no event, in a none pattern",
+       R"({"steps":[{"wait":{"ms":1},"expect":[{"none":{"outcome":"timeout","stepp":1}}]}]})",
+       "steps[0].expect[0].none: unknown field \"stepp\" in a pattern of "
+       "step 1: no event has it"},
       {"none beside a pattern", R"({"expect":[{"none":{},"event":"exit"}]})",
        "stands alone"},
       {"rule without an answer",
@@ -154,7 +191,7 @@ TEST_F(HostsimTest, BadInputGivesOneLineAndExitCode2) {
     SCOPED_TRACE(c.what);
     const fs::path path = c.scenario ? Write("bad.json", c.scenario)
                                      : dir_ / "absent.json";
-    const Result result = Run("'" + path.string() + "'");
+    const Result result = Run(std::string("'").append(path.string()).append("'"));
     EXPECT_EQ(result.code, 2);
     ASSERT_EQ(result.err.size(), 1u);
     EXPECT_NE(result.err[0].find(c.in_error), std::string::npos)
@@ -165,13 +202,29 @@ TEST_F(HostsimTest, BadInputGivesOneLineAndExitCode2) {
     EXPECT_TRUE(result.out.empty());
     fs::remove(path);
   }
-  for (const char* arguments :
-       {"", "--bogus x.json", "--timeout", "--timeout 0 x.json",
-        "--timeout abc x.json", "a.json b.json"}) {
-    SCOPED_TRACE(arguments);
-    const Result result = Run(arguments);
+  const struct {
+    const char* arguments;
+    const char* in_error;
+  } kOptions[] = {
+      {"", "no scenario"},
+      {"--bogus x.json", "unknown option --bogus"},
+      {"--timeout", "--timeout needs a value"},
+      {"--timeout 0 x.json", "above 0 and at most 86400 (one day), not '0'"},
+      {"--timeout 100000 x.json", "at most 86400 (one day), not '100000'"},
+      {"--timeout abc x.json", "--timeout needs a number of seconds"},
+      {"--max-string -1 x.json",
+       "--max-string needs a whole number of bytes from 0 (no bound) to "
+       "999999999999, not '-1'"},
+      {"--max-string=1000000000000 x.json", "not '1000000000000'"},
+      {"a.json b.json", "more than one scenario"},
+  };
+  for (const auto& c : kOptions) {
+    SCOPED_TRACE(c.arguments);
+    const Result result = Run(c.arguments);
     EXPECT_EQ(result.code, 2);
-    EXPECT_EQ(result.err.size(), 1u);
+    ASSERT_EQ(result.err.size(), 1u);
+    EXPECT_NE(result.err[0].find(c.in_error), std::string::npos)
+        << result.err[0];
   }
 }
 
@@ -412,22 +465,36 @@ TEST_F(HostsimTest, RulesAnswerByContentAndStableRunsAreIdentical) {
 }
 
 TEST_F(HostsimTest, FailedExpectationsNameWhatWasSeen) {
+  constexpr char kWrongResult[] =
+      R"(hostsim: expectation of step 1 (evaluate) failed: no event matched {"event":"evaluate","result":"3"}; closest: {"event":"evaluate")";
+  constexpr char kUnwantedEvent[] =
+      R"(hostsim: expectation of step 2 (evaluate) failed: an event matched {"none":{"event":"handled","result":true}}: {"event":"handled")";
+  constexpr char kNeverSeen[] =
+      R"(hostsim: expectation at the end failed: no event matched {"event":"uncaught"}; there was no "uncaught" event)";
   const struct {
     const char* what;
     const char* steps_and_expect;
-    const char* in_error;
+    std::vector<const char*> lines;  // stderr, line by line
   } kCases[] = {
       {"wrong result",
        R"("steps": [{"evaluate": {"frame": "main", "script": "1 + 1"},
                      "expect": [{"event": "evaluate", "result": "3"}]}])",
-       R"(expectation of step 1 (evaluate) failed: no event matched {"event":"evaluate","result":"3"}; closest: {"event":"evaluate")"},
+       {kWrongResult}},
       {"event that must not happen",
        R"("steps": [{"wait": {"ms": 1}}, {"evaluate": {"frame": "main", "script": "1 + 1"},
                      "expect": [{"none": {"event": "handled", "result": true}}]}])",
-       R"(expectation of step 2 (evaluate) failed: an event matched {"none":{"event":"handled","result":true}}: {"event":"handled")"},
+       {kUnwantedEvent}},
       {"kind never seen, at the end",
-       R"("steps": [], "expect": [{"event": "uncaught"}])",
-       R"(expectation at the end failed: no event matched {"event":"uncaught"}; there was no "uncaught" event)"},
+       R"("steps": [], "expect": [{"event": "uncaught"}])", {kNeverSeen}},
+      // Every failure is reported, in order, and the run goes on to the end.
+      {"all three in one run",
+       R"("steps": [{"evaluate": {"frame": "main", "script": "1 + 1"},
+                     "expect": [{"event": "evaluate", "result": "3"},
+                                {"event": "evaluate", "result": "2"}]},
+                    {"evaluate": {"frame": "main", "script": "1 + 1"},
+                     "expect": [{"none": {"event": "handled", "result": true}}]}],
+           "expect": [{"event": "uncaught"}, {"event": "exit", "code": 0}])",
+       {kWrongResult, kUnwantedEvent, kNeverSeen}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -437,12 +504,51 @@ TEST_F(HostsimTest, FailedExpectationsNameWhatWasSeen) {
     const Result result = Run(std::string("--subprocess '") + PRODUCT + "' '" +
                               path.string() + "'");
     EXPECT_EQ(result.code, 3);
-    ASSERT_EQ(result.err.size(), 1u);
-    EXPECT_NE(result.err[0].find(c.in_error), std::string::npos) << result.err[0];
+    ASSERT_EQ(result.err.size(), c.lines.size());
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(result.err[i].rfind(c.lines[i], 0), 0u) << result.err[i];
+    // The sub-process was not stopped by the failure: it ended as told.
     const std::vector<json> events = Events(result);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back()["event"], "exit");
+    EXPECT_EQ(events.back()["code"], 0);
+    EXPECT_FALSE(events.back().contains("killed"));
   }
+}
+
+// A passing run ends with one line on standard error; every field the
+// transcript writes is one that a pattern may name for its kind of event.
+TEST_F(HostsimTest, PassingRunsSayHowMuchHeldAndWriteOnlyKnownFields) {
+  // Every kind of event, the prompt's error and default text among them.
+  const fs::path path = Write("scenario.json", R"json({
+    "frames": [{"name": "main", "url": "https://app.test/", "script":
+      "console.log('x'); executeInPelk(1); executeInPelkSync('a'); prompt('type=executeInPelkSync;data=CAAAAA'); prompt('q', 'd'); throw new Error('boom')"}],
+    "prompt": "echo",
+    "steps": [
+      {"evaluate": {"frame": "main", "script": "'r'"},
+       "expect": [{"event": "evaluate", "result": "r"}]},
+      {"message": {"frame": "main", "name": "Other"}}
+    ],
+    "expect": [{"event": "uncaught"}, {"none": {"event": "exit", "killed": true}}]
+  })json");
+  const Result result =
+      Run(std::string("--subprocess '") + PRODUCT + "' '" + path.string() + "'");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  ASSERT_EQ(result.err.size(), 1u);
+  EXPECT_EQ(result.err[0], "hostsim: scenario passed: 2 steps, 3 expectations");
+  std::set<std::string> kinds;
+  for (const json& event : Events(result)) {
+    ASSERT_TRUE(event.is_object());
+    const std::string kind = event.value("event", "");
+    kinds.insert(kind);
+    EXPECT_TRUE(hostsim::IsEventKind(kind)) << kind;
+    for (auto it = event.begin(); it != event.end(); ++it)
+      EXPECT_TRUE(hostsim::IsEventField(kind, it.key()))
+          << kind << " carries " << it.key();
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{"started", "message", "prompt",
+                                          "handled", "uncaught", "console",
+                                          "evaluate", "exit"}));
 }
 
 TEST_F(HostsimTest, LongStringsArePrintedAsHeadLengthAndDigest) {

@@ -394,7 +394,12 @@ TEST(HandOffResultTest, OtherBusErrorsGoToTheHandlerInPlaceBefore) {
   HostBlock block;
   Child child(block.name(), "stray_fault", "abc");
   ASSERT_TRUE(block.WaitReady());
+  // The child ends from its own handler, mid-wait, where nothing withdraws
+  // its ResultBlock's name: the host does, as the host kit does on opening.
+  const std::string result = block.ResultName();
   EXPECT_EQ(child.Wait(), 42);
+  EXPECT_TRUE(ObjectExists(result));
+  shm_unlink(("/" + result).c_str());
 }
 
 // The renderer's parent ends while it waits, before the host has read the

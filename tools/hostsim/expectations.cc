@@ -1,6 +1,7 @@
 #include "tools/hostsim/expectations.h"
 
 #include <cstddef>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -91,9 +92,11 @@ bool MatchesPattern(const std::string& pattern, const std::string& event) {
   return Matches(json::parse(pattern), Parse(event));
 }
 
-std::string CheckExpectations(const std::vector<Expectation>& expectations,
-                              const std::vector<const std::string*>& events) {
-  if (expectations.empty()) return std::string();
+std::vector<std::string> CheckExpectations(
+    const std::vector<Expectation>& expectations,
+    const std::vector<const std::string*>& events) {
+  std::vector<std::string> failures;
+  if (expectations.empty()) return failures;
   std::vector<json> parsed;
   parsed.reserve(events.size());
   for (const std::string* line : events) parsed.push_back(Parse(*line));
@@ -105,8 +108,9 @@ std::string CheckExpectations(const std::vector<Expectation>& expectations,
       if (Matches(pattern, parsed[i])) matched = i;
     if (expectation.absent) {
       if (matched < parsed.size())
-        return "an event matched {\"none\":" + expectation.pattern +
-               "}: " + Shown(*events[matched]);
+        failures.push_back("an event matched {\"none\":" +
+                           expectation.pattern +
+                           "}: " + Shown(*events[matched]));
       continue;
     }
     if (matched < parsed.size()) continue;
@@ -128,9 +132,9 @@ std::string CheckExpectations(const std::vector<Expectation>& expectations,
                 "\" event";
     else
       reason += "; there was no event";
-    return reason;
+    failures.push_back(std::move(reason));
   }
-  return std::string();
+  return failures;
 }
 
 }  // namespace hostsim

@@ -9,13 +9,14 @@
 
 namespace hostsim {
 
-// Empty when every expectation holds over |events| (transcript lines, one
-// JSON object each); otherwise one line naming the first that fails and the
-// event it saw instead: for a pattern that matched nothing, the event of the
-// same kind that came closest; for one that must not match, the event that
-// did.
-std::string CheckExpectations(const std::vector<Expectation>& expectations,
-                              const std::vector<const std::string*>& events);
+// One line for each expectation that does not hold over |events|
+// (transcript lines, one JSON object each), in the list's order, naming it
+// and the event it saw instead: for a pattern that matched nothing, the
+// event of the same kind that came closest; for one that must not match, the
+// event that did. Empty when all hold.
+std::vector<std::string> CheckExpectations(
+    const std::vector<Expectation>& expectations,
+    const std::vector<const std::string*>& events);
 
 // Whether |event| holds every field of |pattern|: an object in the pattern
 // matches an object with at least its keys, each matching; a list matches a

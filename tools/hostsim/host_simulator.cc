@@ -18,6 +18,7 @@
 #include "pelk_hostkit/wire_format.h"
 #include "tools/hostsim/expectations.h"
 #include "tools/hostsim/json_writer.h"
+#include "tools/hostsim/missing_libraries.h"
 
 namespace hostsim {
 
@@ -259,6 +260,7 @@ bool HostSimulator::Load(const FrameSpec& frame) {
 }
 
 void HostSimulator::Handle(const cefsim::ChildToHostMessage& message) {
+  heard_from_child_ = true;
   std::visit(
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
@@ -537,10 +539,12 @@ bool HostSimulator::RunStep(const Step& step) {
 bool HostSimulator::Check(const std::vector<Expectation>& expectations,
                           const std::vector<const std::string*>& events,
                           const std::string& where) {
-  const std::string failure = CheckExpectations(expectations, events);
-  if (failure.empty()) return true;
-  expectation_failed_ = true;
-  return Fail("expectation " + where + " failed: " + failure);
+  // A failed expectation does not stop the run, so that one run reports
+  // every expectation that does not hold.
+  for (const std::string& failure : CheckExpectations(expectations, events))
+    expectation_failures_.push_back("expectation " + where +
+                                    " failed: " + failure);
+  return true;
 }
 
 bool HostSimulator::CheckStep(size_t index) {
@@ -578,7 +582,7 @@ bool HostSimulator::Finish(bool exit_sent) {
   return Check(scenario_.expectations, transcript_.AllLines(), "at the end");
 }
 
-void HostSimulator::EndAfterFailure(bool killed_on_purpose) {
+void HostSimulator::EndAfterFailure() {
   if (exit_written_) return;
   // A sub-process that is still there (it hangs, or the scenario failed) is
   // ended, so that the transcript still closes with its exit.
@@ -590,9 +594,15 @@ void HostSimulator::EndAfterFailure(bool killed_on_purpose) {
     code = process_->WaitForExit(milliseconds(2000));
   }
   if (!code) return;
-  EmitExit(*code, !killed_on_purpose, killed);
-  if (!killed_on_purpose && !killed)
-    error_ += " (exit code " + std::to_string(*code) + ")";
+  EmitExit(*code, /*unexpected=*/true, killed);
+  if (killed) return;
+  std::string why;
+  // 127 before a word: most likely the loader, which could not start it.
+  if (*code == 127 && !heard_from_child_) {
+    for (const std::string& name : MissingLibraries(options_.subprocess))
+      why += (why.empty() ? ": the dynamic loader cannot find " : ", ") + name;
+  }
+  error_ += " (exit code " + std::to_string(*code) + why + ")";
 }
 
 int HostSimulator::Run(std::string* error) {
@@ -628,11 +638,18 @@ int HostSimulator::Run(std::string* error) {
                                  scenario_.steps[i]);
   }
   ok = ok && error_.empty() && Finish(exit_sent);
-  if (ok) return kRunFinished;
-
-  EndAfterFailure(expectation_failed_);
-  *error = error_.empty() ? "the run failed" : error_;
-  return expectation_failed_ ? kExpectationFailed : kRunFailed;
+  std::string failures;
+  for (const std::string& failure : expectation_failures_)
+    failures += (failures.empty() ? "" : "\n") + failure;
+  if (ok) {
+    *error = failures;
+    return failures.empty() ? kRunFinished : kExpectationFailed;
+  }
+  EndAfterFailure();
+  // What failed before the run did goes first, one line each.
+  *error = failures + (failures.empty() ? "" : "\n") +
+           (error_.empty() ? "the run failed" : error_);
+  return kRunFailed;
 }
 
 }  // namespace hostsim

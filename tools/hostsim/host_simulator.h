@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cefsim/channel/messages.h"
 #include "tools/hostsim/scenario.h"
@@ -42,8 +43,9 @@ class HostSimulator {
                 std::ostream* transcript);
   ~HostSimulator();
 
-  // kRunFinished, or kRunFailed / kExpectationFailed with a one-line
-  // |error|.
+  // kRunFinished; kExpectationFailed with one line in |error| for each
+  // expectation that failed; or kRunFailed, with the line of what ended the
+  // run after those.
   int Run(std::string* error);
 
  private:
@@ -62,12 +64,12 @@ class HostSimulator {
   bool RunStep(const Step& step);
   bool RunEvaluate(const EvaluateStep& step);
   bool Finish(bool exit_sent);
-  // False (with the reason kept) when an expectation does not hold.
+  // Keeps a line for each expectation that does not hold; the run goes on.
   bool Check(const std::vector<Expectation>& expectations,
              const std::vector<const std::string*>& events,
              const std::string& where);
   bool CheckStep(size_t index);
-  void EndAfterFailure(bool killed_on_purpose);
+  void EndAfterFailure();
   void EmitExit(int code, bool unexpected, bool killed);
 
   void Handle(const cefsim::ChildToHostMessage& message);
@@ -78,8 +80,9 @@ class HostSimulator {
   Transcript transcript_;
   std::unique_ptr<cefsim::SubProcess> process_;
   std::string error_;
-  bool expectation_failed_ = false;
+  std::vector<std::string> expectation_failures_;
   bool child_gone_ = false;
+  bool heard_from_child_ = false;  // any message from the sub-process yet
   bool exit_written_ = false;
 
   uint32_t next_ping_ = 0;

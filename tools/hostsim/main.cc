@@ -19,6 +19,12 @@ constexpr char kUsage[] =
     "usage: hostsim [--subprocess PATH] [--timeout SECONDS] [--stable] "
     "[--max-string BYTES] SCENARIO.json";
 
+// The bounds of the numeric options, given in their refusals. A wait of
+// more than a day is a hang, not a slow page; and a day, in the
+// steady clock's nanoseconds, leaves every deadline far from overflowing.
+constexpr double kMaxTimeoutSeconds = 86400;
+constexpr char kMaxStringDigits[] = "999999999999";
+
 int BadInput(const std::string& message) {
   std::cerr << "hostsim: " << message << std::endl;
   return hostsim::kBadInput;
@@ -28,7 +34,7 @@ bool ParseSeconds(const std::string& text, std::chrono::milliseconds* out) {
   char* end = nullptr;
   const double seconds = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(seconds) ||
-      seconds <= 0 || seconds > 86400)
+      seconds <= 0 || seconds > kMaxTimeoutSeconds)
     return false;
   *out = std::chrono::milliseconds(
       static_cast<long long>(std::ceil(seconds * 1000)));
@@ -36,11 +42,29 @@ bool ParseSeconds(const std::string& text, std::chrono::milliseconds* out) {
 }
 
 bool ParseBytes(const std::string& text, size_t* out) {
-  if (text.empty() || text.size() > 12 ||
+  if (text.empty() || text.size() >= sizeof(kMaxStringDigits) ||
       text.find_first_not_of("0123456789") != std::string::npos)
     return false;
   *out = static_cast<size_t>(std::stoull(text));
   return true;
+}
+
+// Each line of |text| on standard error, as hostsim's own.
+void Report(const std::string& text) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::cerr << "hostsim: " << text.substr(start, end - start) << '\n';
+    start = end + 1;
+  }
+  std::cerr.flush();
+}
+
+size_t CountExpectations(const hostsim::Scenario& scenario) {
+  size_t count = scenario.expectations.size();
+  for (const auto& step : scenario.step_expectations) count += step.size();
+  return count;
 }
 
 }  // namespace
@@ -76,11 +100,13 @@ int main(int argc, char** argv) {
         options.subprocess = value;
       } else if (arg == "--max-string") {
         if (!ParseBytes(value, &options.max_string))
-          return BadInput("--max-string needs a number of bytes (0: no "
-                          "bound), not '" + value + "'");
+          return BadInput("--max-string needs a whole number of bytes from "
+                          "0 (no bound) to " + std::string(kMaxStringDigits) +
+                          ", not '" + value + "'");
       } else if (!ParseSeconds(value, &options.timeout)) {
-        return BadInput("--timeout needs a positive number of seconds, not '" +
-                        value + "'");
+        return BadInput("--timeout needs a number of seconds above 0 and at "
+                        "most " + std::to_string(static_cast<long>(kMaxTimeoutSeconds)) +
+                        " (one day), not '" + value + "'");
       }
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage << std::endl;
@@ -104,6 +130,12 @@ int main(int argc, char** argv) {
   hostsim::HostSimulator simulator(scenario, options, &std::cout);
   const int code = simulator.Run(&error);
   std::cout.flush();
-  if (code != hostsim::kRunFinished) std::cerr << "hostsim: " << error << std::endl;
+  if (code != hostsim::kRunFinished) {
+    Report(error);
+  } else {
+    Report("scenario passed: " + std::to_string(scenario.steps.size()) +
+           " steps, " + std::to_string(CountExpectations(scenario)) +
+           " expectations");
+  }
   return code;
 }

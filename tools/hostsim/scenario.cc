@@ -12,6 +12,7 @@
 
 #include "cefsim/host/sub_process.h"
 #include "pelk_hostkit/control_block.h"
+#include "tools/hostsim/event_fields.h"
 #include "tools/hostsim/json_writer.h"
 
 namespace hostsim {
@@ -50,14 +51,18 @@ bool Flag(const json& value, const std::string& where) {
   return value.get<bool>();
 }
 
+// Every numeric refusal names the field (|where|) and the range it takes.
 int64_t Integer(const json& value, int64_t min, int64_t max,
                 const std::string& where) {
-  if (!value.is_number_integer()) Bad(where, "expected an integer");
-  if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(max))
-    Bad(where, "integer out of range");
-  const int64_t n = value.get<int64_t>();
-  if (n < min || n > max) Bad(where, "integer out of range");
-  return n;
+  const std::string range =
+      "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+  if (!value.is_number_integer())
+    Bad(where, "expected " + range + ", not " + value.dump());
+  const bool above =
+      value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(max);
+  if (above || value.get<int64_t>() < min || value.get<int64_t>() > max)
+    Bad(where, value.dump() + " is out of range: expected " + range);
+  return value.get<int64_t>();
 }
 
 void CheckObject(const json& value, const std::string& where) {
@@ -238,25 +243,36 @@ PromptRule ParsePromptRule(const json& value, const std::string& where) {
   return rule;
 }
 
-constexpr const char* kEventKinds[] = {"started",  "message",  "prompt",
-                                       "handled",  "uncaught", "console",
-                                       "evaluate", "exit"};
-
 // A pattern is an object; its "event", when given, must name a kind of
-// event that exists, so that a misspelt kind does not pass silently.
-std::string ParsePattern(const json& value, const std::string& where) {
+// event that exists, and each of its fields one that such an event (or, with
+// no "event", some event) can carry, so that a misspelt pattern is refused
+// before anything runs instead of failing to match after it. |whose| names
+// the list for the message ("step 2", "the final expectations").
+std::string ParsePattern(const json& value, const std::string& where,
+                         const std::string& whose) {
   CheckObject(value, where);
+  std::string kind;
   if (value.contains("event")) {
-    const std::string kind = Text(value["event"], where + ".event");
-    bool known = false;
-    for (const char* k : kEventKinds) known = known || kind == k;
-    if (!known) Bad(where + ".event", "no event is called \"" + kind + "\"");
+    kind = Text(value["event"], where + ".event");
+    if (!IsEventKind(kind))
+      Bad(where + ".event", "no event is called \"" + kind + "\"");
+  }
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (IsEventField(kind, it.key())) continue;
+    const std::string field = "unknown field \"" + it.key() +
+                              "\" in a pattern of " + whose;
+    if (kind.empty())
+      Bad(where, field + ": no event has it (events have " +
+                     EventFieldList(kind) + ")");
+    Bad(where, field + " for an \"" + kind + "\" event (it has " +
+                   EventFieldList(kind) + ")");
   }
   return value.dump();
 }
 
 std::vector<Expectation> ParseExpectations(const json& value,
-                                           const std::string& where) {
+                                           const std::string& where,
+                                           const std::string& whose) {
   if (!value.is_array()) Bad(where, "expected a list of event patterns");
   std::vector<Expectation> expectations;
   for (size_t i = 0; i < value.size(); ++i) {
@@ -267,9 +283,9 @@ std::vector<Expectation> ParseExpectations(const json& value,
     if (entry.contains("none")) {
       if (entry.size() != 1) Bad(at, "\"none\" stands alone in its entry");
       expectation.absent = true;
-      expectation.pattern = ParsePattern(entry["none"], at + ".none");
+      expectation.pattern = ParsePattern(entry["none"], at + ".none", whose);
     } else {
-      expectation.pattern = ParsePattern(entry, at);
+      expectation.pattern = ParsePattern(entry, at, whose);
     }
     expectations.push_back(std::move(expectation));
   }
@@ -345,7 +361,8 @@ class Parser {
         json step = steps[i];
         std::vector<Expectation> expect;
         if (step.is_object() && step.contains("expect")) {
-          expect = ParseExpectations(step["expect"], where + ".expect");
+          expect = ParseExpectations(step["expect"], where + ".expect",
+                                     "step " + std::to_string(i + 1));
           step.erase("expect");
         }
         scenario.steps.push_back(ParseStep(step, where));
@@ -356,7 +373,8 @@ class Parser {
       }
     }
     if (root.contains("expect"))
-      scenario.expectations = ParseExpectations(root["expect"], "expect");
+      scenario.expectations =
+          ParseExpectations(root["expect"], "expect", "the final expectations");
     for (size_t i = 0; i < scenario.prompt_rules.size(); ++i)
       CheckRuleCanMatch(scenario.prompt_rules[i].match,
                         "prompt_rules[" + std::to_string(i) + "].match.frame");
