@@ -63,6 +63,13 @@ class ControlBlock {
 
   bool ok() const { return view_ != nullptr; }
   const std::string& name() const { return name_; }
+  // The host's bytes again behind the state byte, so that a second request
+  // in this block is checked as the first was: a shorter name than the last
+  // one would otherwise leave that one's NUL behind its own.
+  void Refill() {
+    for (size_t i = 1; i < kBlockSize; ++i)
+      view_[i] = Filler(i);
+  }
   std::atomic_ref<uint8_t> state() { return std::atomic_ref<uint8_t>(*view_); }
   std::vector<uint8_t> Snapshot() const {
     return std::vector<uint8_t>(view_, view_ + kBlockSize);
@@ -226,6 +233,7 @@ TEST(HandOffTest, EveryRequestDrawsANameOfItsOwn) {
   ASSERT_TRUE(child.valid());
   const std::string first = ExpectTextHandedOff(&block, child.get(), kText);
   ASSERT_FALSE(first.empty());
+  block.Refill();
   block.state().store(kHostInitial, std::memory_order_release);
   const std::string second =
       ExpectTextHandedOff(&block, child.get(), "second");
