@@ -5,10 +5,10 @@
 #include "platform/parent_process.h"
 
 int main(int argc, char* argv[]) {
-  if (!StartParentWatch(OpenParentProcess()))
-    return kParentWatchFailedExitCode;
+  if (!pelk::StartParentWatch(pelk::OpenParentProcess()))
+    return pelk::kParentWatchFailedExitCode;
 
-  CefRefPtr<SubProcApp> app(new SubProcApp());
+  CefRefPtr<pelk::SubProcApp> app(new pelk::SubProcApp());
   const CefMainArgs main_args(argc, argv);
   const int result = CefExecuteProcess(main_args, app, nullptr);
   app = nullptr;

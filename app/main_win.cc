@@ -11,10 +11,10 @@ int APIENTRY wWinMain(HINSTANCE hInstance,
                       HINSTANCE /* hPrevInstance */,
                       LPWSTR /* lpCmdLine */,
                       int /* nCmdShow */) {
-  if (!StartParentWatch(OpenParentProcess()))
-    return kParentWatchFailedExitCode;
+  if (!pelk::StartParentWatch(pelk::OpenParentProcess()))
+    return pelk::kParentWatchFailedExitCode;
 
-  CefRefPtr<SubProcApp> app(new SubProcApp());
+  CefRefPtr<pelk::SubProcApp> app(new pelk::SubProcApp());
   const CefMainArgs main_args(hInstance);
   const int result = CefExecuteProcess(main_args, app, nullptr);
   app = nullptr;

@@ -3,6 +3,8 @@
 #include "platform/shared_memory.h"
 #include "platform/thread.h"
 
+namespace pelk {
+
 namespace {
 
 // The watch starts once per process; the thread reads its handle from here.
@@ -25,3 +27,5 @@ bool StartParentWatch(ParentHandle parent) {
   watched_parent = parent;
   return StartDetachedThread(RunParentWatch, &watched_parent);
 }
+
+}  // namespace pelk

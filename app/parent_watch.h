@@ -5,6 +5,8 @@
 
 #include "platform/parent_process.h"
 
+namespace pelk {
+
 // Exit status of the process when the watch thread cannot be started
 // (EX_SOFTWARE of sysexits.h: an internal failure).
 constexpr int kParentWatchFailedExitCode = 70;
@@ -17,5 +19,7 @@ constexpr int kParentWatchFailedExitCode = 70;
 // Runs ParentWatch on a new detached thread. False when the thread cannot be
 // created or detached.
 bool StartParentWatch(ParentHandle parent);
+
+}  // namespace pelk
 
 #endif  // PELK_APP_PARENT_WATCH_H_

@@ -21,6 +21,10 @@
 
 namespace {
 
+using pelk::Base64Encode;
+using pelk::Base64EncodedLength;
+using pelk::PromptScript;
+
 std::vector<uint8_t> RandomBytes(size_t size) {
   std::mt19937_64 random(size);
   std::vector<uint8_t> bytes(size);

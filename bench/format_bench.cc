@@ -8,6 +8,8 @@
 #include "bridge/base64.h"
 #include "evaluate/result_text.h"
 
+namespace pelk {
+
 namespace {
 
 void BM_Base64Encode(benchmark::State& state) {
@@ -70,3 +72,5 @@ void BM_FormatDouble(benchmark::State& state) {
 BENCHMARK(BM_FormatDouble)->Arg(0)->Arg(1);
 
 }  // namespace
+
+}  // namespace pelk

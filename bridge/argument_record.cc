@@ -3,7 +3,11 @@
 #include "bridge/exact_int.h"
 #include "bridge/utf16_to_utf8.h"
 
+namespace pelk {
+
 namespace {
+
+using pelk_wire::ArgumentTag;
 
 constexpr size_t kBoolValueSize = 2;
 constexpr size_t kIntValueSize = 5;
@@ -188,3 +192,5 @@ std::optional<ArgumentRecord> SerializeArguments(
   });
   return record;
 }
+
+}  // namespace pelk

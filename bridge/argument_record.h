@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "hostkit/include/pelk_hostkit/wire_format.h"
+#include <pelk_hostkit/wire_format.h>
 #include "include/cef_v8.h"
 #include "include/internal/cef_string_types.h"
 
-using pelk_wire::ArgumentTag;
+namespace pelk {
 
 typedef std::vector<uint8_t> ArgumentRecord;
 
@@ -106,5 +106,7 @@ void ArgumentRecordSource::WriteTo(Write&& write) const {
 // kMaxArgumentRecordSize.
 std::optional<ArgumentRecord> SerializeArguments(
     const CefV8ValueList& arguments);
+
+}  // namespace pelk
 
 #endif  // PELK_BRIDGE_ARGUMENT_RECORD_H_

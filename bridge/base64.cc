@@ -9,6 +9,8 @@
 #define PELK_BASE64_AVX2 1
 #endif
 
+namespace pelk {
+
 namespace {
 
 constexpr char kAlphabet[] =
@@ -216,3 +218,5 @@ std::string Base64Encode(const uint8_t* data, size_t length) {
   }
   return text;
 }
+
+}  // namespace pelk

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace pelk {
+
 // Length of the text for |length| input bytes, or 0 when it does not fit in
 // a size_t (only an empty input has an empty text otherwise).
 size_t Base64EncodedLength(size_t length);
@@ -26,5 +28,7 @@ size_t Base64EncodeGroups(const uint8_t* data, size_t length, char16_t* out);
 // bytes.
 void Base64EncodeLastGroup(const uint8_t* data, size_t length, char* out);
 void Base64EncodeLastGroup(const uint8_t* data, size_t length, char16_t* out);
+
+}  // namespace pelk
 
 #endif  // PELK_BRIDGE_BASE64_H_

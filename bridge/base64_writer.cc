@@ -2,6 +2,8 @@
 
 #include "bridge/base64.h"
 
+namespace pelk {
+
 void Base64Writer::Write(const uint8_t* data, size_t length) {
   while (carried_ != 0 && carried_ < 3 && length != 0) {
     carry_[carried_++] = *data++;
@@ -25,3 +27,5 @@ char16_t* Base64Writer::Finish() {
   }
   return out_;
 }
+
+}  // namespace pelk

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace pelk {
+
 class Base64Writer {
  public:
   explicit Base64Writer(char16_t* out) : out_(out) {}
@@ -22,5 +24,7 @@ class Base64Writer {
   uint8_t carry_[3] = {};
   size_t carried_ = 0;
 };
+
+}  // namespace pelk
 
 #endif  // PELK_BRIDGE_BASE64_WRITER_H_

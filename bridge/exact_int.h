@@ -4,6 +4,8 @@
 
 #include "include/cef_v8.h"
 
+namespace pelk {
+
 // True when |value| is an integer that GetIntValue reads exactly. CEF
 // answers IsInt for 2^31 .. 2^32-1 as well and then wraps GetIntValue
 // (3000000000 reads as -1294967296); such numbers are only exact as doubles.
@@ -11,5 +13,7 @@ inline bool IsExactInt(CefV8Value& value) {
   return value.IsInt() &&
          static_cast<double>(value.GetIntValue()) == value.GetDoubleValue();
 }
+
+}  // namespace pelk
 
 #endif  // PELK_BRIDGE_EXACT_INT_H_

@@ -6,7 +6,9 @@
 #include "bridge/base64.h"
 #include "bridge/base64_writer.h"
 #include "bridge/call_limits.h"
-#include "hostkit/include/pelk_hostkit/wire_format.h"
+#include <pelk_hostkit/wire_format.h>
+
+namespace pelk {
 
 namespace {
 
@@ -75,3 +77,5 @@ PromptScript::Outcome PromptScript::Build(const CefV8ValueList& arguments,
   text_.emplace(units_.get(), length, /*copy=*/false);
   return Outcome::kBuilt;
 }
+
+}  // namespace pelk

@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace pelk {
+
 namespace {
 
 // Page text is mostly ASCII: four units at a time while they all are.
@@ -176,3 +178,5 @@ void WriteUtf8(const char16_t* text, size_t length, uint8_t* out) {
     *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
   }
 }
+
+}  // namespace pelk

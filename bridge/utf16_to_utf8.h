@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace pelk {
+
 // The byte count of |length| UTF-16 units at |text| in UTF-8.
 size_t Utf8Length(const char16_t* text, size_t length);
 
@@ -14,5 +16,7 @@ size_t Utf8Length(const char16_t* text, size_t length);
 // for Utf8Length(text, length) bytes. Touches no memory but |text| and |out|
 // and allocates nothing.
 void WriteUtf8(const char16_t* text, size_t length, uint8_t* out);
+
+}  // namespace pelk
 
 #endif  // PELK_BRIDGE_UTF16_TO_UTF8_H_

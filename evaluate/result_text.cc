@@ -4,6 +4,8 @@
 
 #include "bridge/exact_int.h"
 
+namespace pelk {
+
 namespace {
 
 // Large enough for every "%d" text and for "%lf" of magnitudes below 1e55.
@@ -56,3 +58,5 @@ ResultOutcome ResultText(bool evaluated,
     return AsciiText(FormatDouble(value->GetDoubleValue()));
   return {value->GetStringValue()};
 }
+
+}  // namespace pelk

@@ -11,6 +11,8 @@
 #include "bridge/base64.h"
 #include "pelk_hostkit/base64_decode.h"
 
+namespace pelk {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = Base64Encode(data, size);
   const pelk_hostkit::Base64Result back = pelk_hostkit::Base64Decode(text);
@@ -25,3 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   return 0;
 }
+
+}  // namespace pelk

@@ -10,6 +10,8 @@
 #include "bridge/argument_record.h"
 #include "pelk_hostkit/argument_record.h"
 
+namespace pelk {
+
 namespace {
 
 bool Append(ArgumentRecord& record, const pelk_hostkit::RecordValue& value) {
@@ -41,3 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   return 0;
 }
+
+}  // namespace pelk

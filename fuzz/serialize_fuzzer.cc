@@ -20,6 +20,8 @@
 #include "pelk_hostkit/base64_decode.h"
 #include "tests/product/fake_cef.h"
 
+namespace pelk {
+
 namespace {
 
 // Reads the input front to back; zeros once it is used up.
@@ -168,3 +170,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace pelk

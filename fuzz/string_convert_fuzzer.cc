@@ -14,6 +14,8 @@
 #include "bridge/utf16_to_utf8.h"
 #include "include/internal/cef_string_types.h"
 
+namespace pelk {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input as UTF-16 units.
   std::u16string units(size / 2, u'\0');
@@ -61,3 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cef_string_utf16_clear(&utf16);
   return 0;
 }
+
+}  // namespace pelk

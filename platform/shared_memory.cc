@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace pelk {
+
 namespace {
 
 // A name cut at an embedded NUL would be another mapping's name.
@@ -47,3 +49,5 @@ SharedMemory SharedMemory::Create(const std::string& name, size_t size,
     return SharedMemory();
   return CreateByName(name.c_str(), size, result);
 }
+
+}  // namespace pelk

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace pelk {
+
 // One named mapping held open, with at most one view of its first bytes.
 // Letting go of it releases, in this order, the view, the handle and, for a
 // mapping that this process created, its name (where names outlive handles).
@@ -63,5 +65,7 @@ class SharedMemory {
 // for the moment just before the process ends without clean-up, from any
 // thread. Nothing to do where a mapping ends with its last handle.
 void WithdrawCreatedSharedMemory();
+
+}  // namespace pelk
 
 #endif  // PELK_PLATFORM_SHARED_MEMORY_H_

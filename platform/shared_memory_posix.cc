@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+namespace pelk {
+
 namespace {
 
 // The object name of the mapping that this process created and holds, kept
@@ -118,3 +120,5 @@ void WithdrawCreatedSharedMemory() {
   if (created_object_held.load(std::memory_order_acquire))
     shm_unlink(created_object_name);
 }
+
+}  // namespace pelk

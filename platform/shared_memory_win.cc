@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace pelk {
+
 namespace {
 
 // This process's user, the owner that a ResultBlock is given by name, so
@@ -99,3 +101,5 @@ void SharedMemory::Release() {
 }
 
 void WithdrawCreatedSharedMemory() {}
+
+}  // namespace pelk

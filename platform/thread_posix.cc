@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+namespace pelk {
+
 namespace {
 
 struct ThreadStart {
@@ -28,3 +30,5 @@ bool StartDetachedThread(void (*body)(void* argument), void* argument) {
     return false;
   return pthread_detach(thread) == 0;
 }
+
+}  // namespace pelk

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace pelk {
+
 namespace {
 
 struct ThreadStart {
@@ -29,3 +31,5 @@ bool StartDetachedThread(void (*body)(void* argument), void* argument) {
   // Closing the only handle detaches the thread; it runs on.
   return CloseHandle(thread) != 0;
 }
+
+}  // namespace pelk

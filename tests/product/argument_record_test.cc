@@ -7,6 +7,8 @@
 
 #include "tests/product/fake_cef.h"
 
+namespace pelk {
+
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
@@ -90,3 +92,5 @@ TEST(ArgumentRecordWriterTest, RefusesToGrowPastTheLimitAndLeavesRecordAlone) {
 }
 
 }  // namespace
+
+}  // namespace pelk

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace pelk {
+
 namespace {
 
 std::string Encode(const std::string& bytes) {
@@ -82,3 +84,5 @@ TEST(Base64EncodeTest, RoundTripsThroughAnIndependentDecoder) {
 }
 
 }  // namespace
+
+}  // namespace pelk

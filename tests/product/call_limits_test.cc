@@ -6,8 +6,10 @@
 
 #include "bridge/argument_record.h"
 #include "bridge/prompt_script.h"
-#include "hostkit/include/pelk_hostkit/message_size.h"
+#include <pelk_hostkit/message_size.h>
 #include "tests/product/fake_cef.h"
+
+namespace pelk {
 
 namespace {
 
@@ -128,3 +130,5 @@ TEST(CallLimitsTest, PromptScriptRefusesWhatChromiumCouldNotCarry) {
 }
 
 }  // namespace
+
+}  // namespace pelk

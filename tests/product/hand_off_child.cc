@@ -33,6 +33,13 @@
 #include "evaluate/hand_off_result.h"
 #include "include/internal/cef_string.h"
 
+using pelk::HandOffResult;
+using pelk::HandOffFailure;
+using pelk_wire::ControlBlock;
+using pelk::kParentWatchFailedExitCode;
+using pelk::OpenParentProcess;
+using pelk::StartParentWatch;
+
 namespace {
 
 size_t CountEntries(const char* folder) {

@@ -9,6 +9,8 @@
 #include "bridge/base64.h"
 #include "tests/product/fake_cef.h"
 
+namespace pelk {
+
 namespace {
 
 // What the script must be: the pure functions composed the plain way. A
@@ -116,3 +118,5 @@ TEST(PromptScriptTest, OneLargeString) {
 }
 
 }  // namespace
+
+}  // namespace pelk

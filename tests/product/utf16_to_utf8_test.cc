@@ -7,6 +7,8 @@
 
 #include "include/internal/cef_string_types.h"
 
+namespace pelk {
+
 namespace {
 
 // Utf8Length and WriteUtf8 give CEF's own conversion of |text|, byte for
@@ -94,3 +96,5 @@ TEST(Utf16ToUtf8Test, SurrogatesAtEveryEdgeMatchCefsConversion) {
 }
 
 }  // namespace
+
+}  // namespace pelk
