@@ -70,7 +70,7 @@ PromptScript::Outcome PromptScript::Build(const CefV8ValueList& arguments,
   units_.reset(new (std::nothrow) char16_t[length]);
   if (!units_)
     return Outcome::kFailed;
-  Base64Writer data(PutLead(units_.get(), form.in_default_text));
+  Base64Writer<char16_t> data(PutLead(units_.get(), form.in_default_text));
   record.WriteTo(
       [&data](const uint8_t* bytes, size_t size) { data.Write(bytes, size); });
   PutAscii(data.Finish(), kPromptSuffix, kSuffixLength);

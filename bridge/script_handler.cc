@@ -1,9 +1,9 @@
 #include "bridge/script_handler.h"
 
 #include "bridge/call_limits.h"
-#include "bridge/exact_int.h"
+#include "text/exact_int.h"
 #include "bridge/prompt_script.h"
-#include "bridge/utf16_to_utf8.h"
+#include "text/utf16_to_utf8.h"
 #include <pelk_hostkit/message_size.h>
 #include <pelk_hostkit/wire_format.h>
 #include "include/cef_process_message.h"

@@ -17,11 +17,11 @@ set(PELK_CORE_SOURCES
   ${_root}/bridge/call_limits.cc
   ${_root}/bridge/prompt_script.cc
   ${_root}/bridge/script_handler.cc
-  ${_root}/bridge/utf16_to_utf8.cc
   ${_root}/evaluate/evaluation_request.cc
   ${_root}/evaluate/hand_off_result.cc
   ${_root}/evaluate/result_text.cc
   ${_root}/platform/shared_memory.cc
+  ${_root}/text/utf16_to_utf8.cc
 )
 if(WIN32)
   enable_language(RC)

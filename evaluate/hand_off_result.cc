@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bridge/utf16_to_utf8.h"
+#include "text/utf16_to_utf8.h"
 #include "platform/fault_guard.h"
 #include "platform/random.h"
 #include "platform/shared_memory.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "bridge/exact_int.h"
+#include "text/exact_int.h"
 
 namespace pelk {
 

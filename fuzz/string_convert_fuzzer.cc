@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "bridge/utf16_to_utf8.h"
+#include "text/utf16_to_utf8.h"
 #include "include/internal/cef_string_types.h"
 
 namespace pelk {

@@ -1,6 +1,6 @@
 // Which numbers go to the host as integers.
-#ifndef PELK_BRIDGE_EXACT_INT_H_
-#define PELK_BRIDGE_EXACT_INT_H_
+#ifndef PELK_TEXT_EXACT_INT_H_
+#define PELK_TEXT_EXACT_INT_H_
 
 #include "include/cef_v8.h"
 
@@ -16,4 +16,4 @@ inline bool IsExactInt(CefV8Value& value) {
 
 }  // namespace pelk
 
-#endif  // PELK_BRIDGE_EXACT_INT_H_
+#endif  // PELK_TEXT_EXACT_INT_H_

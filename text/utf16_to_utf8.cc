@@ -1,4 +1,4 @@
-#include "bridge/utf16_to_utf8.h"
+#include "text/utf16_to_utf8.h"
 
 #include <cstdint>
 #include <cstring>

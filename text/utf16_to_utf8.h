@@ -1,8 +1,8 @@
 // UTF-16 text in UTF-8, as CEF converts it (a surrogate pair becomes one
 // 4-byte sequence, a lone surrogate U+FFFD), counted or written in place
 // rather than into a string of its own.
-#ifndef PELK_BRIDGE_UTF16_TO_UTF8_H_
-#define PELK_BRIDGE_UTF16_TO_UTF8_H_
+#ifndef PELK_TEXT_UTF16_TO_UTF8_H_
+#define PELK_TEXT_UTF16_TO_UTF8_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -19,4 +19,4 @@ void WriteUtf8(const char16_t* text, size_t length, uint8_t* out);
 
 }  // namespace pelk
 
-#endif  // PELK_BRIDGE_UTF16_TO_UTF8_H_
+#endif  // PELK_TEXT_UTF16_TO_UTF8_H_
