@@ -5,7 +5,7 @@
 #include "platform/parent_process.h"
 
 int main(int argc, char* argv[]) {
-  if (!pelk::StartParentWatch(pelk::OpenParentProcess()))
+  if (!pelk::ParentWatch::Start(pelk::OpenParentProcess()))
     return pelk::kParentWatchFailedExitCode;
 
   CefRefPtr<pelk::SubProcApp> app(new pelk::SubProcApp());

@@ -11,7 +11,7 @@ int APIENTRY wWinMain(HINSTANCE hInstance,
                       HINSTANCE /* hPrevInstance */,
                       LPWSTR /* lpCmdLine */,
                       int /* nCmdShow */) {
-  if (!pelk::StartParentWatch(pelk::OpenParentProcess()))
+  if (!pelk::ParentWatch::Start(pelk::OpenParentProcess()))
     return pelk::kParentWatchFailedExitCode;
 
   CefRefPtr<pelk::SubProcApp> app(new pelk::SubProcApp());

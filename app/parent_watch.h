@@ -11,14 +11,27 @@ namespace pelk {
 // (EX_SOFTWARE of sysexits.h: an internal failure).
 constexpr int kParentWatchFailedExitCode = 70;
 
-// Body of the watch thread: one wait without time-out, then the end of the
-// process, after withdrawing the name of any mapping that the process made.
-// Without a parent handle the wait returns at once.
-[[noreturn]] void ParentWatch(ParentHandle parent);
+// The parent's handle, owned by the detached thread that waits on it: one
+// wait without time-out, then the end of the process, after withdrawing the
+// name of any mapping that the process made. Without a parent handle the
+// wait returns at once.
+class ParentWatch {
+ public:
+  ParentWatch(const ParentWatch&) = delete;
+  ParentWatch& operator=(const ParentWatch&) = delete;
 
-// Runs ParentWatch on a new detached thread. False when the thread cannot be
-// created or detached.
-bool StartParentWatch(ParentHandle parent);
+  // Starts the watch of |parent| on a new detached thread. False when the
+  // watch or its thread cannot be made, or the thread cannot be detached.
+  static bool Start(ParentHandle parent);
+
+ private:
+  explicit ParentWatch(ParentHandle parent) : parent_(parent) {}
+
+  // The thread's body: never returns, so the watch is never deleted.
+  [[noreturn]] static void Run(void* watch);
+
+  const ParentHandle parent_;
+};
 
 }  // namespace pelk
 

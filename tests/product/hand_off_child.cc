@@ -38,7 +38,7 @@ using pelk::HandOffFailure;
 using pelk_wire::ControlBlock;
 using pelk::kParentWatchFailedExitCode;
 using pelk::OpenParentProcess;
-using pelk::StartParentWatch;
+using pelk::ParentWatch;
 
 namespace {
 
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     return HandOffResult(name, CefString(text)) ? 0 : 1;
   }
   if (mode == "watched") {
-    if (!StartParentWatch(OpenParentProcess()))
+    if (!ParentWatch::Start(OpenParentProcess()))
       return kParentWatchFailedExitCode;
     return HandOffResult(name, CefString(std::string(argv[3]))) ? 0 : 1;
   }
