@@ -5,7 +5,8 @@
 #include "platform/parent_process.h"
 
 int main(int argc, char* argv[]) {
-  if (!pelk::ParentWatch::Start(pelk::OpenParentProcess()))
+  static pelk::ParentWatch parent_watch(pelk::OpenParentProcess());
+  if (!parent_watch.Start())
     return pelk::kParentWatchFailedExitCode;
 
   CefRefPtr<pelk::SubProcApp> app(new pelk::SubProcApp());

@@ -11,7 +11,8 @@ int APIENTRY wWinMain(HINSTANCE hInstance,
                       HINSTANCE /* hPrevInstance */,
                       LPWSTR /* lpCmdLine */,
                       int /* nCmdShow */) {
-  if (!pelk::ParentWatch::Start(pelk::OpenParentProcess()))
+  static pelk::ParentWatch parent_watch(pelk::OpenParentProcess());
+  if (!parent_watch.Start())
     return pelk::kParentWatchFailedExitCode;
 
   CefRefPtr<pelk::SubProcApp> app(new pelk::SubProcApp());

@@ -1,17 +1,12 @@
 #include "app/parent_watch.h"
 
-#include <new>
-
 #include "platform/shared_memory.h"
 #include "platform/thread.h"
 
 namespace pelk {
 
-bool ParentWatch::Start(ParentHandle parent) {
-  // A failed start ends the process (kParentWatchFailedExitCode), so a
-  // watch that no thread took is not worth reclaiming.
-  ParentWatch* watch = new (std::nothrow) ParentWatch(parent);
-  return watch && StartDetachedThread(Run, watch);
+bool ParentWatch::Start() {
+  return StartDetachedThread(Run, this);
 }
 
 void ParentWatch::Run(void* watch) {

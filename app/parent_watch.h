@@ -11,23 +11,23 @@ namespace pelk {
 // (EX_SOFTWARE of sysexits.h: an internal failure).
 constexpr int kParentWatchFailedExitCode = 70;
 
-// The parent's handle, owned by the detached thread that waits on it: one
-// wait without time-out, then the end of the process, after withdrawing the
-// name of any mapping that the process made. Without a parent handle the
-// wait returns at once.
+// The parent's handle, and the detached thread that waits on it: one wait
+// without time-out, then the end of the process, after withdrawing the name
+// of any mapping that the process made. Without a parent handle the wait
+// returns at once. The thread is never joined, so the watch must outlive
+// main (a static of main's).
 class ParentWatch {
  public:
+  explicit ParentWatch(ParentHandle parent) : parent_(parent) {}
   ParentWatch(const ParentWatch&) = delete;
   ParentWatch& operator=(const ParentWatch&) = delete;
 
-  // Starts the watch of |parent| on a new detached thread. False when the
-  // watch or its thread cannot be made, or the thread cannot be detached.
-  static bool Start(ParentHandle parent);
+  // Starts the watch on a new detached thread. False when the thread cannot
+  // be created or detached.
+  bool Start();
 
  private:
-  explicit ParentWatch(ParentHandle parent) : parent_(parent) {}
-
-  // The thread's body: never returns, so the watch is never deleted.
+  // The thread's body.
   [[noreturn]] static void Run(void* watch);
 
   const ParentHandle parent_;

@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     return HandOffResult(name, CefString(text)) ? 0 : 1;
   }
   if (mode == "watched") {
-    if (!ParentWatch::Start(OpenParentProcess()))
+    static ParentWatch parent_watch(OpenParentProcess());
+    if (!parent_watch.Start())
       return kParentWatchFailedExitCode;
     return HandOffResult(name, CefString(std::string(argv[3]))) ? 0 : 1;
   }
