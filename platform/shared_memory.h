@@ -51,6 +51,12 @@ class SharedMemory {
   static SharedMemory OpenByName(const char* name);
   static SharedMemory CreateByName(const char* name, size_t size,
                                    CreateResult* result);
+  // A view of the first |size| bytes of the open mapping; null when that is
+  // not possible.
+  void* MapView(size_t size) const;
+  // Lets go of what is held (the view, the handle, the name of a mapping
+  // this process created), leaving the fields as they were.
+  void ReleaseParts();
   void Release();
 
   bool open_ = false;

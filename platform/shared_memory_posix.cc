@@ -104,37 +104,26 @@ SharedMemory SharedMemory::CreateByName(const char* name, size_t size,
   return memory;
 }
 
-bool SharedMemory::Map(size_t size) {
-  if (!open_ || view_)
-    return false;
+void* SharedMemory::MapView(size_t size) const {
   const int fd = static_cast<int>(handle_);
   // Touching a page beyond the end of the object would fault, so an object
   // smaller than the view cannot be mapped.
   struct stat status;
   if (fstat(fd, &status) != 0 || status.st_size < 0 ||
       static_cast<unsigned long long>(status.st_size) < size) {
-    return false;
+    return nullptr;
   }
   void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (view == MAP_FAILED)
-    return false;
-  view_ = view;
-  view_size_ = size;
-  return true;
+  return view == MAP_FAILED ? nullptr : view;
 }
 
-void SharedMemory::Release() {
+void SharedMemory::ReleaseParts() {
   if (view_)
     munmap(view_, view_size_);
   if (open_)
     close(static_cast<int>(handle_));
   if (created_)
     created_object.Release();
-  open_ = false;
-  handle_ = 0;
-  created_ = false;
-  view_ = nullptr;
-  view_size_ = 0;
 }
 
 void WithdrawCreatedSharedMemory() {
