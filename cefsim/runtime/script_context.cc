@@ -53,10 +53,13 @@ bool ScriptContext::Eval(const CefString& code,
   // Keeps this context alive through a nested prompt that might replace the
   // document.
   CefRefPtr<ScriptContext> self(this);
-  if (EvalInEngine(code, script_url.ToString16(), start_line, retval,
-                   exception))
+  Evaluation eval{code, script_url.ToString16(), start_line, nullptr, nullptr};
+  const bool evaluated = EvalInEngine(eval);
+  exception = eval.exception;
+  if (evaluated) {
+    retval = eval.retval;
     return true;
-  retval = nullptr;
+  }
   if (exception) {
     host_->ReportException(browser_.get(), frame_.get(),
                            exception->GetMessage().ToString16());

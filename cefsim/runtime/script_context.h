@@ -54,11 +54,17 @@ class ScriptContext : public AbsentV8Context {
   virtual void EnterEngine() = 0;
   // False when this context is not the innermost one entered by Enter.
   virtual bool ExitEngine() = 0;
-  // Runs |code| (never empty); false with |exception| set when it threw or
-  // did not compile, and also when the engine cannot take it at all.
-  virtual bool EvalInEngine(const CefString& code, const std::u16string& url,
-                            int start_line, CefRefPtr<CefV8Value>& retval,
-                            CefRefPtr<CefV8Exception>& exception) = 0;
+  // One Eval: what it was given, and what it gives back.
+  struct Evaluation {
+    const CefString& code;  // never empty
+    const std::u16string url;
+    const int start_line;
+    CefRefPtr<CefV8Value> retval;
+    CefRefPtr<CefV8Exception> exception;
+  };
+  // Runs the code; false with |exception| set when it threw or did not
+  // compile, and also when the engine cannot take it at all.
+  virtual bool EvalInEngine(Evaluation& eval) = 0;
   virtual void InvalidateEngine() = 0;
 
  private:
@@ -69,6 +75,22 @@ class ScriptContext : public AbsentV8Context {
   CefRefPtr<BrowserImpl> browser_;
   CefRefPtr<FrameImpl> frame_;
   bool valid_ = true;
+};
+
+// What every engine's exception tells alike: the message, the line and the
+// script it came from. V8's adds positions and columns.
+class ScriptException : public AbsentV8Exception {
+ public:
+  CefString GetMessage() override { return message_; }
+  CefString GetSourceLine() override { return source_line_; }
+  CefString GetScriptResourceName() override { return resource_name_; }
+  int GetLineNumber() override { return line_; }
+
+ protected:
+  std::u16string message_;
+  std::u16string source_line_;
+  std::u16string resource_name_;
+  int line_ = 0;
 };
 
 }  // namespace cefsim

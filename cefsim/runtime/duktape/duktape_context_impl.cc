@@ -186,12 +186,9 @@ bool DuktapeContextImpl::Run(const std::u16string& code,
   return true;
 }
 
-bool DuktapeContextImpl::EvalInEngine(const CefString& code,
-                                      const std::u16string& url,
-                                      int start_line,
-                                      CefRefPtr<CefV8Value>& retval,
-                                      CefRefPtr<CefV8Exception>& exception) {
-  return Run(code.ToString16(), url, start_line, &retval, &exception);
+bool DuktapeContextImpl::EvalInEngine(Evaluation& eval) {
+  return Run(eval.code.ToString16(), eval.url, eval.start_line, &eval.retval,
+             &eval.exception);
 }
 
 duk_ret_t DuktapeContextImpl::Prompt(duk_context* ctx) {
@@ -237,8 +234,8 @@ duk_ret_t DuktapeContextImpl::RunPrompt(duk_context* ctx) {
 DuktapeExceptionImpl::DuktapeExceptionImpl(duk_context* ctx,
                                            const std::u16string& code,
                                            const std::u16string& url,
-                                           int start_line)
-    : resource_name_(url) {
+                                           int start_line) {
+  resource_name_ = url;
   duk_dup(ctx, -1);
   duk_size_t length = 0;
   const char* text = duk_safe_to_lstring(ctx, -1, &length);

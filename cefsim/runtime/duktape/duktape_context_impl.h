@@ -46,19 +46,16 @@ class DuktapeContextImpl : public ScriptContext {
            int start_line, CefRefPtr<CefV8Value>* result,
            CefRefPtr<CefV8Exception>* exception);
 
-
  private:
+  static duk_ret_t Prompt(duk_context* ctx);
+  static duk_ret_t RunPrompt(duk_context* ctx);
+
   // ScriptContext:
   CefRefPtr<CefV8Value> EngineGlobal() override;
   void EnterEngine() override;
   bool ExitEngine() override;
-  bool EvalInEngine(const CefString& code, const std::u16string& url,
-                    int start_line, CefRefPtr<CefV8Value>& retval,
-                    CefRefPtr<CefV8Exception>& exception) override;
+  bool EvalInEngine(Evaluation& eval) override;
   void InvalidateEngine() override;
-
-  static duk_ret_t Prompt(duk_context* ctx);
-  static duk_ret_t RunPrompt(duk_context* ctx);
 
   uint32_t id_;
   duk_context* thread_;
@@ -67,24 +64,14 @@ class DuktapeContextImpl : public ScriptContext {
   IMPLEMENT_REFCOUNTING(DuktapeContextImpl);
 };
 
-class DuktapeExceptionImpl : public AbsentV8Exception {
+class DuktapeExceptionImpl : public ScriptException {
  public:
   // From the thrown value on top of |ctx|'s stack, as V8 reports an
   // uncaught one: "Uncaught " and the value's string form.
   DuktapeExceptionImpl(duk_context* ctx, const std::u16string& code,
                        const std::u16string& url, int start_line);
 
-  CefString GetMessage() override { return message_; }
-  CefString GetSourceLine() override { return source_line_; }
-  CefString GetScriptResourceName() override { return resource_name_; }
-  int GetLineNumber() override { return line_; }
-
  private:
-  std::u16string message_;
-  std::u16string source_line_;
-  std::u16string resource_name_;
-  int line_ = 0;
-
   IMPLEMENT_REFCOUNTING(DuktapeExceptionImpl);
 };
 

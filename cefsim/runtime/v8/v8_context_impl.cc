@@ -140,10 +140,8 @@ bool V8ContextImpl::Run(v8::Local<v8::String> code, const std::u16string& url,
   return ok;
 }
 
-bool V8ContextImpl::EvalInEngine(const CefString& code,
-                                 const std::u16string& url, int start_line,
-                                 CefRefPtr<CefV8Value>& retval,
-                                 CefRefPtr<CefV8Exception>& exception) {
+bool V8ContextImpl::EvalInEngine(Evaluation& eval) {
+  const CefString& code = eval.code;
   v8::HandleScope scope(isolate_);
   v8::Local<v8::Value> result;
   // Straight from the caller's text, without a copy of our own: a prompt
@@ -155,9 +153,9 @@ bool V8ContextImpl::EvalInEngine(const CefString& code,
            v8::NewStringType::kNormal, static_cast<int>(code.length()))
            .ToLocal(&source))
     return false;
-  if (!Run(source, url, start_line, &result, &exception))
+  if (!Run(source, eval.url, eval.start_line, &result, &eval.exception))
     return false;
-  retval = V8ValueImpl::Wrap(isolate_, result, this);
+  eval.retval = V8ValueImpl::Wrap(isolate_, result, this);
   return true;
 }
 

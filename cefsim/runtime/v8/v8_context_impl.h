@@ -40,18 +40,15 @@ class V8ContextImpl : public ScriptContext {
            int start_line, v8::Local<v8::Value>* result,
            CefRefPtr<CefV8Exception>* exception);
 
-
  private:
+  static void Prompt(const v8::FunctionCallbackInfo<v8::Value>& info);
+
   // ScriptContext:
   CefRefPtr<CefV8Value> EngineGlobal() override;
   void EnterEngine() override;
   bool ExitEngine() override;
-  bool EvalInEngine(const CefString& code, const std::u16string& url,
-                    int start_line, CefRefPtr<CefV8Value>& retval,
-                    CefRefPtr<CefV8Exception>& exception) override;
+  bool EvalInEngine(Evaluation& eval) override;
   void InvalidateEngine() override;
-
-  static void Prompt(const v8::FunctionCallbackInfo<v8::Value>& info);
 
   v8::Isolate* isolate_;
   v8::Global<v8::Context> context_;
@@ -60,26 +57,18 @@ class V8ContextImpl : public ScriptContext {
   IMPLEMENT_REFCOUNTING(V8ContextImpl);
 };
 
-class V8ExceptionImpl : public AbsentV8Exception {
+class V8ExceptionImpl : public ScriptException {
  public:
   V8ExceptionImpl(v8::Isolate* isolate, v8::Local<v8::Context> context,
                   v8::Local<v8::Message> message,
                   v8::Local<v8::Value> exception);
 
-  CefString GetMessage() override { return message_; }
-  CefString GetSourceLine() override { return source_line_; }
-  CefString GetScriptResourceName() override { return resource_name_; }
-  int GetLineNumber() override { return line_; }
   int GetStartPosition() override { return start_position_; }
   int GetEndPosition() override { return end_position_; }
   int GetStartColumn() override { return start_column_; }
   int GetEndColumn() override { return end_column_; }
 
  private:
-  std::u16string message_;
-  std::u16string source_line_;
-  std::u16string resource_name_;
-  int line_ = 0;
   int start_position_ = 0;
   int end_position_ = 0;
   int start_column_ = 0;
