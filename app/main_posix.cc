@@ -5,10 +5,11 @@
 #include "platform/parent_process.h"
 
 int main(int argc, char* argv[]) {
-  if (!StartParentWatch(OpenParentProcess()))
-    return kParentWatchFailedExitCode;
+  static pelk::ParentWatch parent_watch(pelk::OpenParentProcess());
+  if (!parent_watch.Start())
+    return pelk::kParentWatchFailedExitCode;
 
-  CefRefPtr<SubProcApp> app(new SubProcApp());
+  CefRefPtr<pelk::SubProcApp> app(new pelk::SubProcApp());
   const CefMainArgs main_args(argc, argv);
   const int result = CefExecuteProcess(main_args, app, nullptr);
   app = nullptr;

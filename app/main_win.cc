@@ -11,10 +11,11 @@ int APIENTRY wWinMain(HINSTANCE hInstance,
                       HINSTANCE /* hPrevInstance */,
                       LPWSTR /* lpCmdLine */,
                       int /* nCmdShow */) {
-  if (!StartParentWatch(OpenParentProcess()))
-    return kParentWatchFailedExitCode;
+  static pelk::ParentWatch parent_watch(pelk::OpenParentProcess());
+  if (!parent_watch.Start())
+    return pelk::kParentWatchFailedExitCode;
 
-  CefRefPtr<SubProcApp> app(new SubProcApp());
+  CefRefPtr<pelk::SubProcApp> app(new pelk::SubProcApp());
   const CefMainArgs main_args(hInstance);
   const int result = CefExecuteProcess(main_args, app, nullptr);
   app = nullptr;

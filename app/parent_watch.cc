@@ -3,25 +3,17 @@
 #include "platform/shared_memory.h"
 #include "platform/thread.h"
 
-namespace {
+namespace pelk {
 
-// The watch starts once per process; the thread reads its handle from here.
-ParentHandle watched_parent;
-
-void RunParentWatch(void* parent) {
-  ParentWatch(*static_cast<const ParentHandle*>(parent));
+bool ParentWatch::Start() {
+  return StartDetachedThread(Run, this);
 }
 
-}  // namespace
-
-void ParentWatch(ParentHandle parent) {
-  WaitForProcessEnd(parent);
+void ParentWatch::Run(void* watch) {
+  WaitForProcessEnd(static_cast<const ParentWatch*>(watch)->parent_);
   // A result mapping that this process holds would outlive it by name.
   WithdrawCreatedSharedMemory();
   EndProcessNow();
 }
 
-bool StartParentWatch(ParentHandle parent) {
-  watched_parent = parent;
-  return StartDetachedThread(RunParentWatch, &watched_parent);
-}
+}  // namespace pelk

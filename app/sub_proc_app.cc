@@ -3,6 +3,8 @@
 #include "bridge/script_handler.h"
 #include "evaluate/evaluation_request.h"
 
+namespace pelk {
+
 void SubProcApp::OnBeforeCommandLineProcessing(
     const CefString& /* process_type */,
     CefRefPtr<CefCommandLine> command_line) {
@@ -27,3 +29,5 @@ bool SubProcApp::OnProcessMessageReceived(
     CefRefPtr<CefProcessMessage> message) {
   return HandleEvaluationRequest(frame, message);
 }
+
+}  // namespace pelk

@@ -6,6 +6,8 @@
 #include "include/cef_app.h"
 #include "include/cef_render_process_handler.h"
 
+namespace pelk {
+
 class SubProcApp : public CefApp, public CefRenderProcessHandler {
  public:
   SubProcApp() = default;
@@ -32,5 +34,7 @@ class SubProcApp : public CefApp, public CefRenderProcessHandler {
 
   IMPLEMENT_REFCOUNTING(SubProcApp);
 };
+
+}  // namespace pelk
 
 #endif  // PELK_APP_SUB_PROC_APP_H_

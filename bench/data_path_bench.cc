@@ -1,5 +1,5 @@
 // The script bridge's data paths against references measured in the same
-// run: Base64Encode against OpenSSL's EVP_EncodeBlock, the runtime's
+// run: the product's Base64 encoder against OpenSSL's EVP_EncodeBlock, the runtime's
 // string conversions against ICU's, and a synchronous call's prompt script
 // (record, Base64, script) against one memcpy of its Base64 size. Each line
 // gives a ratio and the goal it is held to.
@@ -18,8 +18,13 @@
 #include "bridge/prompt_script.h"
 #include "include/internal/cef_string_types.h"
 #include "tests/product/fake_cef.h"
+#include "tests/product/whole_buffers.h"
 
 namespace {
+
+using pelk::WriteBase64;
+using pelk::Base64EncodedLength;
+using pelk::PromptScript;
 
 std::vector<uint8_t> RandomBytes(size_t size) {
   std::mt19937_64 random(size);
@@ -31,16 +36,17 @@ std::vector<uint8_t> RandomBytes(size_t size) {
 
 void Base64Figures(const bench::Options& options) {
   std::printf(
-      "Base64Encode against EVP_EncodeBlock (throughput ratio, goal >= 1.5)\n");
+      "Base64Writer against EVP_EncodeBlock (throughput ratio, goal >= 1.5)\n");
   for (size_t size : {size_t{64} << 10, size_t{256} << 10, size_t{1} << 20,
                       size_t{4} << 20, size_t{16} << 20}) {
     const std::vector<uint8_t> input = RandomBytes(size);
-    // OpenSSL writes into a buffer made once; ours makes its own text.
+    // Both write into a buffer made once (OpenSSL's with a NUL after it).
+    std::vector<char> text(Base64EncodedLength(size));
     std::vector<unsigned char> out(Base64EncodedLength(size) + 1);
     const bench::Pair t = bench::TimePair(
         options,
         [&] {
-          const std::string text = Base64Encode(input.data(), input.size());
+          WriteBase64(input.data(), input.size(), text.data());
           bench::Keep(text.data());
         },
         [&] {

@@ -4,16 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "bridge/argument_record.h"
-#include "bridge/base64.h"
 #include "evaluate/result_text.h"
+#include "tests/product/fake_cef.h"
+#include "tests/product/whole_buffers.h"
+
+namespace pelk {
 
 namespace {
 
 void BM_Base64Encode(benchmark::State& state) {
   const std::vector<uint8_t> input(static_cast<size_t>(state.range(0)), 0x5A);
   for (auto _ : state) {
-    std::string text = Base64Encode(input.data(), input.size());
+    std::string text = Base64Text(input.data(), input.size());
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -21,29 +23,29 @@ void BM_Base64Encode(benchmark::State& state) {
 }
 BENCHMARK(BM_Base64Encode)->Arg(1 << 10)->Arg(1 << 20);
 
-// A record of many small values, as a chatty page would send.
+// A record of many small values, as a chatty page would send (the test
+// double's script values).
 void BM_RecordOfSmallValues(benchmark::State& state) {
+  CefV8ValueList arguments;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    arguments.push_back(FakeV8Value::Number(static_cast<double>(i)));
+    arguments.push_back(FakeV8Value::Number(0.5 + static_cast<double>(i)));
+    arguments.push_back(FakeV8Value::Bool((i & 1) != 0));
+  }
   for (auto _ : state) {
-    ArgumentRecord record = StartArgumentRecord();
-    for (int64_t i = 0; i < state.range(0); ++i) {
-      AppendIntValue(record, static_cast<int32_t>(i));
-      AppendDoubleValue(record, 0.5 * static_cast<double>(i));
-      AppendBoolValue(record, (i & 1) != 0);
-    }
-    FinishArgumentRecord(record, static_cast<uint32_t>(3 * state.range(0)));
-    benchmark::DoNotOptimize(record.data());
+    std::optional<std::vector<uint8_t>> record = RecordBytes(arguments);
+    benchmark::DoNotOptimize(record->data());
   }
 }
 BENCHMARK(BM_RecordOfSmallValues)->Arg(16)->Arg(4096);
 
 // One large string payload.
 void BM_RecordOfOneString(benchmark::State& state) {
-  const std::string text(static_cast<size_t>(state.range(0)), 'x');
+  const CefV8ValueList arguments = {
+      FakeV8Value::String(std::u16string(static_cast<size_t>(state.range(0)), u'x'))};
   for (auto _ : state) {
-    ArgumentRecord record = StartArgumentRecord();
-    AppendStringValue(record, text.data(), text.size());
-    FinishArgumentRecord(record, 1);
-    benchmark::DoNotOptimize(record.data());
+    std::optional<std::vector<uint8_t>> record = RecordBytes(arguments);
+    benchmark::DoNotOptimize(record->data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           state.range(0));
@@ -70,3 +72,5 @@ void BM_FormatDouble(benchmark::State& state) {
 BENCHMARK(BM_FormatDouble)->Arg(0)->Arg(1);
 
 }  // namespace
+
+}  // namespace pelk

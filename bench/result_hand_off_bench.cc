@@ -24,6 +24,8 @@
 
 namespace {
 
+using pelk::HandOffResult;
+
 using Clock = std::chrono::steady_clock;
 
 // Mostly ASCII, with a two-byte letter now and then, as page text is.

@@ -1,14 +1,19 @@
 #include "bridge/argument_record.h"
 
-#include "bridge/exact_int.h"
-#include "bridge/utf16_to_utf8.h"
+#include "text/exact_int.h"
+#include "text/utf16_to_utf8.h"
+
+namespace pelk {
 
 namespace {
+
+using pelk_wire::ArgumentTag;
 
 constexpr size_t kBoolValueSize = 2;
 constexpr size_t kIntValueSize = 5;
 constexpr size_t kDoubleValueSize = 9;
 constexpr size_t kStringHeadSize = 5;
+static_assert(kDoubleValueSize == kMaxValueHeadSize);
 
 bool HasRoom(size_t size, size_t extra,
              size_t max_size = kMaxArgumentRecordSize) {
@@ -22,21 +27,21 @@ void PutUint32(uint8_t* out, uint32_t value) {
   out[3] = static_cast<uint8_t>(value >> 24);
 }
 
-// Each Put* writes one value's tag and fixed payload (a string's: its
-// length) and returns how many bytes that took.
-size_t PutBool(uint8_t* out, bool value) {
+}  // namespace
+
+size_t PutBoolValue(uint8_t* out, bool value) {
   out[0] = static_cast<uint8_t>(ArgumentTag::kBool);
   out[1] = value ? 0x01 : 0x00;
   return kBoolValueSize;
 }
 
-size_t PutInt(uint8_t* out, int32_t value) {
+size_t PutIntValue(uint8_t* out, int32_t value) {
   out[0] = static_cast<uint8_t>(ArgumentTag::kInt);
   PutUint32(out + 1, static_cast<uint32_t>(value));
   return kIntValueSize;
 }
 
-size_t PutDouble(uint8_t* out, double value) {
+size_t PutDoubleValue(uint8_t* out, double value) {
   uint64_t bits;
   static_assert(sizeof(bits) == sizeof(value));
   std::memcpy(&bits, &value, sizeof(bits));
@@ -52,66 +57,14 @@ size_t PutStringHead(uint8_t* out, size_t length) {
   return kStringHeadSize;
 }
 
-// Grows |record| by |extra| bytes and returns the first of them.
-uint8_t* Grow(ArgumentRecord& record, size_t extra) {
-  const size_t old_size = record.size();
-  record.resize(old_size + extra);
-  return record.data() + old_size;
-}
-
-}  // namespace
-
-bool AppendBoolValue(ArgumentRecord& record, bool value) {
-  if (!HasRoom(record.size(), kBoolValueSize))
-    return false;
-  PutBool(Grow(record, kBoolValueSize), value);
-  return true;
-}
-
-bool AppendIntValue(ArgumentRecord& record, int32_t value) {
-  if (!HasRoom(record.size(), kIntValueSize))
-    return false;
-  PutInt(Grow(record, kIntValueSize), value);
-  return true;
-}
-
-bool AppendDoubleValue(ArgumentRecord& record, double value) {
-  if (!HasRoom(record.size(), kDoubleValueSize))
-    return false;
-  PutDouble(Grow(record, kDoubleValueSize), value);
-  return true;
-}
-
-bool AppendStringValue(ArgumentRecord& record, const char* utf8,
-                       size_t length) {
-  if (length > kMaxArgumentRecordSize ||
-      !HasRoom(record.size(), kStringHeadSize + length))
-    return false;
-  uint8_t* out = Grow(record, kStringHeadSize + length);
-  PutStringHead(out, length);
-  if (length != 0)
-    std::memcpy(out + kStringHeadSize, utf8, length);
-  return true;
-}
-
-ArgumentRecord StartArgumentRecord() {
-  return ArgumentRecord(kArgumentRecordHeaderSize, 0);
-}
-
-void FinishArgumentRecord(ArgumentRecord& record, uint32_t argument_count) {
-  PutUint32(record.data(), static_cast<uint32_t>(record.size()));
-  PutUint32(record.data() + 4, argument_count);
+void PutRecordHeader(uint8_t* out, size_t size, uint32_t count) {
+  PutUint32(out, static_cast<uint32_t>(size));
+  PutUint32(out + 4, count);
 }
 
 ArgumentRecordSource::~ArgumentRecordSource() {
   for (Value& value : values_)
     cef_string_utf8_clear(&value.text);
-}
-
-void ArgumentRecordSource::PutHeader(uint8_t* out, size_t size,
-                                     uint32_t count) {
-  PutUint32(out, static_cast<uint32_t>(size));
-  PutUint32(out + 4, count);
 }
 
 bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
@@ -137,13 +90,13 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
     // The first test that answers decides; the later ones are not asked.
     if (script_value.IsBool()) {
       value.head_size = static_cast<uint8_t>(
-          PutBool(value.head, script_value.GetBoolValue()));
+          PutBoolValue(value.head, script_value.GetBoolValue()));
     } else if (IsExactInt(script_value)) {
       value.head_size =
-          static_cast<uint8_t>(PutInt(value.head, script_value.GetIntValue()));
+          static_cast<uint8_t>(PutIntValue(value.head, script_value.GetIntValue()));
     } else if (script_value.IsDouble()) {
       value.head_size = static_cast<uint8_t>(
-          PutDouble(value.head, script_value.GetDoubleValue()));
+          PutDoubleValue(value.head, script_value.GetDoubleValue()));
     } else if (script_value.IsString()) {
       // The full stored length, so that U+0000 inside the text survives.
       // The UTF-16 copy goes as soon as the UTF-8 text exists.
@@ -175,16 +128,4 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
   return fits;
 }
 
-std::optional<ArgumentRecord> SerializeArguments(
-    const CefV8ValueList& arguments) {
-  ArgumentRecordSource source;
-  if (!source.Read(arguments))
-    return std::nullopt;
-  ArgumentRecord record(source.size());
-  uint8_t* out = record.data();
-  source.WriteTo([&out](const uint8_t* bytes, size_t length) {
-    std::memcpy(out, bytes, length);
-    out += length;
-  });
-  return record;
-}
+}  // namespace pelk

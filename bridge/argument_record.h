@@ -7,32 +7,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <vector>
 
-#include "hostkit/include/pelk_hostkit/wire_format.h"
+#include <pelk_hostkit/wire_format.h>
 #include "include/cef_v8.h"
 #include "include/internal/cef_string_types.h"
 
-using pelk_wire::ArgumentTag;
-
-typedef std::vector<uint8_t> ArgumentRecord;
+namespace pelk {
 
 // The largest record that the host's 32-bit signed length can describe.
 constexpr size_t kMaxArgumentRecordSize = pelk_wire::kMaxRecordSize;
 constexpr size_t kArgumentRecordHeaderSize = pelk_wire::kRecordHeaderSize;
+// The most bytes that a tagged value takes before a string's text.
+constexpr size_t kMaxValueHeadSize = 9;
 
-// Each Append* adds one tagged value. It returns false, leaving |record| as
-// it was, when the record would grow past kMaxArgumentRecordSize.
-bool AppendBoolValue(ArgumentRecord& record, bool value);
-bool AppendIntValue(ArgumentRecord& record, int32_t value);
-bool AppendDoubleValue(ArgumentRecord& record, double value);
-bool AppendStringValue(ArgumentRecord& record, const char* utf8, size_t length);
-
-// Starts a record: room for the header.
-ArgumentRecord StartArgumentRecord();
-// Fills in the header of a record that holds all its values.
-void FinishArgumentRecord(ArgumentRecord& record, uint32_t argument_count);
+// The layout, one piece at a time. Each Put*Value writes one value's tag and
+// fixed payload (a string's: its length, the text follows) at |out| and
+// returns how many bytes that took.
+size_t PutBoolValue(uint8_t* out, bool value);
+size_t PutIntValue(uint8_t* out, int32_t value);
+size_t PutDoubleValue(uint8_t* out, double value);
+size_t PutStringHead(uint8_t* out, size_t length);
+// The header of a record of |size| bytes holding |count| arguments.
+void PutRecordHeader(uint8_t* out, size_t size, uint32_t count);
 
 // The values of one call, read once from its script values, so that the
 // size of their record is known before any of its bytes is written. The
@@ -66,12 +63,10 @@ class ArgumentRecordSource {
   // One tagged value: the tag and its fixed payload (for a string: its
   // length), then, for a string, its text.
   struct Value {
-    uint8_t head[9];
+    uint8_t head[kMaxValueHeadSize];
     uint8_t head_size;
     cef_string_utf8_t text;
   };
-
-  static void PutHeader(uint8_t* out, size_t size, uint32_t count);
 
   std::vector<Value> values_;
   size_t size_ = kArgumentRecordHeaderSize;
@@ -83,7 +78,7 @@ void ArgumentRecordSource::WriteTo(Write&& write) const {
   // The small pieces go out together.
   uint8_t batch[256];
   size_t used = kArgumentRecordHeaderSize;
-  PutHeader(batch, size_, count_);
+  PutRecordHeader(batch, size_, count_);
   for (const Value& value : values_) {
     if (used + sizeof(value.head) > sizeof(batch)) {
       write(batch, used);
@@ -102,9 +97,6 @@ void ArgumentRecordSource::WriteTo(Write&& write) const {
     write(batch, used);
 }
 
-// The record of |arguments|, or nothing when it would pass
-// kMaxArgumentRecordSize.
-std::optional<ArgumentRecord> SerializeArguments(
-    const CefV8ValueList& arguments);
+}  // namespace pelk
 
 #endif  // PELK_BRIDGE_ARGUMENT_RECORD_H_

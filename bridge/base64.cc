@@ -1,6 +1,5 @@
 #include "bridge/base64.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -8,6 +7,8 @@
 #include <immintrin.h>
 #define PELK_BASE64_AVX2 1
 #endif
+
+namespace pelk {
 
 namespace {
 
@@ -193,26 +194,4 @@ void Base64EncodeLastGroup(const uint8_t* data, size_t length, char16_t* out) {
   EncodeLastGroup(data, length, out);
 }
 
-std::string Base64Encode(const uint8_t* data, size_t length) {
-  const size_t encoded_length = Base64EncodedLength(length);
-  std::string text;
-  if (encoded_length == 0 || encoded_length > text.max_size())
-    return text;
-  text.reserve(encoded_length);
-  // Encoded a cache-sized piece at a time and appended, so that each byte of
-  // a large text is written to memory once (a resize would fill it first).
-  constexpr size_t kPieceBytes = 3 << 10;
-  char piece[kPieceBytes / 3 * 4];
-  size_t done = 0;
-  while (length - done >= 3) {
-    const size_t count = Base64EncodeGroups(
-        data + done, std::min(length - done, kPieceBytes), piece);
-    text.append(piece, count / 3 * 4);
-    done += count;
-  }
-  if (done < length) {
-    Base64EncodeLastGroup(data + done, length - done, piece);
-    text.append(piece, 4);
-  }
-  return text;
-}
+}  // namespace pelk

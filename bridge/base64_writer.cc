@@ -2,7 +2,10 @@
 
 #include "bridge/base64.h"
 
-void Base64Writer::Write(const uint8_t* data, size_t length) {
+namespace pelk {
+
+template <typename Char>
+void Base64Writer<Char>::Write(const uint8_t* data, size_t length) {
   while (carried_ != 0 && carried_ < 3 && length != 0) {
     carry_[carried_++] = *data++;
     --length;
@@ -17,7 +20,8 @@ void Base64Writer::Write(const uint8_t* data, size_t length) {
     carry_[carried_++] = data[i];
 }
 
-char16_t* Base64Writer::Finish() {
+template <typename Char>
+Char* Base64Writer<Char>::Finish() {
   if (carried_ != 0) {
     Base64EncodeLastGroup(carry_, carried_, out_);
     out_ += 4;
@@ -25,3 +29,8 @@ char16_t* Base64Writer::Finish() {
   }
   return out_;
 }
+
+template class Base64Writer<char16_t>;
+template class Base64Writer<char>;
+
+}  // namespace pelk

@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "bridge/base64.h"
-#include "hostkit/include/pelk_hostkit/message_size.h"
-#include "hostkit/include/pelk_hostkit/wire_format.h"
+#include <pelk_hostkit/message_size.h>
+#include <pelk_hostkit/wire_format.h>
+
+namespace pelk {
 
 namespace {
 
@@ -72,3 +74,5 @@ CefString AsyncCallTooLargeError(uint64_t message_bytes) {
                 message_bytes, pelk_hostkit::kMessageSizeLimit);
   return CefString(text);
 }
+
+}  // namespace pelk

@@ -16,6 +16,8 @@
 
 #include "include/cef_v8.h"
 
+namespace pelk {
+
 struct SyncPromptForm {
   bool in_default_text = false;  // the second form
   size_t message_length = 0;     // UTF-16 units of the prompt's message
@@ -40,5 +42,7 @@ CefString SyncCallTooLargeError(uint64_t record_size, uint64_t prompt_bytes);
 // The page's error for an executeInPelk call whose message would be
 // |message_bytes|.
 CefString AsyncCallTooLargeError(uint64_t message_bytes);
+
+}  // namespace pelk
 
 #endif  // PELK_BRIDGE_CALL_LIMITS_H_

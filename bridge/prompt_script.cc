@@ -6,7 +6,9 @@
 #include "bridge/base64.h"
 #include "bridge/base64_writer.h"
 #include "bridge/call_limits.h"
-#include "hostkit/include/pelk_hostkit/wire_format.h"
+#include <pelk_hostkit/wire_format.h>
+
+namespace pelk {
 
 namespace {
 
@@ -68,10 +70,12 @@ PromptScript::Outcome PromptScript::Build(const CefV8ValueList& arguments,
   units_.reset(new (std::nothrow) char16_t[length]);
   if (!units_)
     return Outcome::kFailed;
-  Base64Writer data(PutLead(units_.get(), form.in_default_text));
+  Base64Writer<char16_t> data(PutLead(units_.get(), form.in_default_text));
   record.WriteTo(
       [&data](const uint8_t* bytes, size_t size) { data.Write(bytes, size); });
   PutAscii(data.Finish(), kPromptSuffix, kSuffixLength);
   text_.emplace(units_.get(), length, /*copy=*/false);
   return Outcome::kBuilt;
 }
+
+}  // namespace pelk

@@ -12,6 +12,8 @@
 
 #include "include/cef_v8.h"
 
+namespace pelk {
+
 class PromptScript {
  public:
   enum class Outcome {
@@ -51,5 +53,7 @@ class PromptScript {
   size_t record_size_ = 0;
   uint64_t prompt_bytes_ = 0;
 };
+
+}  // namespace pelk
 
 #endif  // PELK_BRIDGE_PROMPT_SCRIPT_H_

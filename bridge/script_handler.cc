@@ -1,13 +1,15 @@
 #include "bridge/script_handler.h"
 
 #include "bridge/call_limits.h"
-#include "bridge/exact_int.h"
+#include "text/exact_int.h"
 #include "bridge/prompt_script.h"
-#include "bridge/utf16_to_utf8.h"
-#include "hostkit/include/pelk_hostkit/message_size.h"
-#include "hostkit/include/pelk_hostkit/wire_format.h"
+#include "text/utf16_to_utf8.h"
+#include <pelk_hostkit/message_size.h>
+#include <pelk_hostkit/wire_format.h>
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"
+
+namespace pelk {
 
 namespace {
 
@@ -145,3 +147,5 @@ bool ScriptHandler::EvaluatePrompt(CefRefPtr<CefV8Context> context,
   // A failed prompt yields undefined; its exception is not passed on.
   return true;
 }
+
+}  // namespace pelk

@@ -7,6 +7,8 @@
 #include "include/cef_frame.h"
 #include "include/cef_v8.h"
 
+namespace pelk {
+
 // Binds both functions, served by one new ScriptHandler for |browser|, to the
 // global object of |context|, which CEF has entered.
 void InstallScriptFunctions(CefRefPtr<CefBrowser> browser,
@@ -55,5 +57,7 @@ class ScriptHandler : public CefV8Handler {
 
   IMPLEMENT_REFCOUNTING(ScriptHandler);
 };
+
+}  // namespace pelk
 
 #endif  // PELK_BRIDGE_SCRIPT_HANDLER_H_

@@ -17,11 +17,11 @@ set(PELK_CORE_SOURCES
   ${_root}/bridge/call_limits.cc
   ${_root}/bridge/prompt_script.cc
   ${_root}/bridge/script_handler.cc
-  ${_root}/bridge/utf16_to_utf8.cc
   ${_root}/evaluate/evaluation_request.cc
   ${_root}/evaluate/hand_off_result.cc
   ${_root}/evaluate/result_text.cc
   ${_root}/platform/shared_memory.cc
+  ${_root}/text/utf16_to_utf8.cc
 )
 if(WIN32)
   enable_language(RC)
@@ -52,6 +52,11 @@ endif()
 add_library(pelk_core STATIC ${PELK_CORE_SOURCES})
 pelk_cef_client(pelk_core)
 target_include_directories(pelk_core PUBLIC ${PROJECT_SOURCE_DIR})
+# The wire format comes from the host kit's headers, included as a host
+# includes the installed kit (<pelk_hostkit/...>); only the headers: the
+# product links nothing of the kit.
+target_include_directories(pelk_core PUBLIC
+  $<TARGET_PROPERTY:hostkit,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(pelk_core PUBLIC Threads::Threads ${PELK_PLATFORM_LIBS})
 set_target_properties(pelk_core PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON)
 pelk_warnings(pelk_core)

@@ -4,9 +4,11 @@
 
 #include "evaluate/hand_off_result.h"
 #include "evaluate/result_text.h"
-#include "hostkit/include/pelk_hostkit/wire_format.h"
+#include <pelk_hostkit/wire_format.h>
 #include "include/cef_v8.h"
 #include "include/cef_values.h"
+
+namespace pelk {
 
 namespace {
 
@@ -59,3 +61,5 @@ bool HandleEvaluationRequest(CefRefPtr<CefFrame> frame,
   return outcome.made ? HandOffResult(control_block_name, outcome.text)
                       : HandOffFailure(control_block_name);
 }
+
+}  // namespace pelk

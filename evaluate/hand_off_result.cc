@@ -5,17 +5,23 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bridge/utf16_to_utf8.h"
+#include "text/utf16_to_utf8.h"
 #include "platform/fault_guard.h"
 #include "platform/random.h"
 #include "platform/shared_memory.h"
 
+namespace pelk {
+
 namespace {
 
+using pelk_wire::ControlBlock;
+using pelk_wire::kAcknowledgeSeconds;
 using pelk_wire::StateAbandoned;
 using pelk_wire::StateFailed;
 using pelk_wire::StatePlacing;
+using pelk_wire::StateReady;
 using pelk_wire::StateWithdrawn;
+using pelk_wire::StateWriting;
 
 // The state byte as it lies in the shared view, never a cached copy. What
 // is written before a change of state is visible before it (release), and
@@ -262,3 +268,5 @@ bool HandOffResult(const std::string& control_block_name,
 bool HandOffFailure(const std::string& control_block_name) {
   return HandOff(control_block_name, nullptr);
 }
+
+}  // namespace pelk

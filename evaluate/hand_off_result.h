@@ -8,14 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "hostkit/include/pelk_hostkit/wire_format.h"
+#include <pelk_hostkit/wire_format.h>
 #include "include/internal/cef_string.h"
 
-// The host's 64-byte block and the state values, as the wire format lays
-// them out.
-using pelk_wire::ControlBlock;
-using pelk_wire::StateReady;
-using pelk_wire::StateWriting;
+namespace pelk {
 
 // The mapping that holds the UTF-8 text, sized to it exactly, with no NUL.
 struct ResultBlock {
@@ -28,9 +24,6 @@ struct ResultBlock {
 
 // How many numbers a hand-off draws before it gives up on a ResultBlock.
 constexpr int kResultBlockDraws = 16;
-
-// How long the host may take to acknowledge a result.
-using pelk_wire::kAcknowledgeSeconds;
 
 // Hands |text| to the host whose ControlBlock is |control_block_name|. False,
 // with nothing written, when that block cannot be opened or mapped (a name
@@ -45,5 +38,7 @@ bool HandOffResult(const std::string& control_block_name,
 // Tells the host that no result text could be made: StateFailed with a
 // length of 0. The same results as HandOffResult.
 bool HandOffFailure(const std::string& control_block_name);
+
+}  // namespace pelk
 
 #endif  // PELK_EVALUATE_HAND_OFF_RESULT_H_

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "bridge/exact_int.h"
+#include "text/exact_int.h"
+
+namespace pelk {
 
 namespace {
 
@@ -56,3 +58,5 @@ ResultOutcome ResultText(bool evaluated,
     return AsciiText(FormatDouble(value->GetDoubleValue()));
   return {value->GetStringValue()};
 }
+
+}  // namespace pelk

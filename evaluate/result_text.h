@@ -7,6 +7,8 @@
 
 #include "include/cef_v8.h"
 
+namespace pelk {
+
 // "%d" text of an integer.
 std::string FormatInt(int32_t value);
 // "%lf" text of a double, in full however long it is.
@@ -26,5 +28,7 @@ struct ResultOutcome {
 ResultOutcome ResultText(bool evaluated,
                          CefRefPtr<CefV8Value> value,
                          CefRefPtr<CefV8Exception> exception);
+
+}  // namespace pelk
 
 #endif  // PELK_EVALUATE_RESULT_TEXT_H_

@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/base64.h"
+#include "tests/product/whole_buffers.h"
 #include "pelk_hostkit/base64_decode.h"
 
+namespace pelk {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text = Base64Encode(data, size);
+  const std::string text = Base64Text(data, size);
   const pelk_hostkit::Base64Result back = pelk_hostkit::Base64Decode(text);
   if (!back.ok() || back.bytes.size() != size ||
       (size != 0 && std::memcmp(back.bytes.data(), data, size) != 0))
@@ -21,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const pelk_hostkit::Base64Result decoded = pelk_hostkit::Base64Decode(input);
   if (decoded.ok() &&
-      Base64Encode(decoded.bytes.data(), decoded.bytes.size()) != input)
+      Base64Text(decoded.bytes.data(), decoded.bytes.size()) != input)
     std::abort();
   return 0;
 }
+
+}  // namespace pelk

@@ -6,20 +6,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <variant>
+#include <vector>
 
 #include "bridge/argument_record.h"
 #include "pelk_hostkit/argument_record.h"
 
+namespace pelk {
+
 namespace {
 
-bool Append(ArgumentRecord& record, const pelk_hostkit::RecordValue& value) {
-  if (const auto* text = std::get_if<std::string>(&value))
-    return AppendStringValue(record, text->data(), text->size());
-  if (const auto* b = std::get_if<bool>(&value))
-    return AppendBoolValue(record, *b);
-  if (const auto* i = std::get_if<int32_t>(&value))
-    return AppendIntValue(record, *i);
-  return AppendDoubleValue(record, std::get<double>(value));
+// Appends |value| as the product lays it out (its Put* pieces; the product
+// itself writes a record only from script values).
+void Append(std::vector<uint8_t>& record,
+            const pelk_hostkit::RecordValue& value) {
+  uint8_t head[kMaxValueHeadSize];
+  const auto* text = std::get_if<std::string>(&value);
+  size_t head_size;
+  if (text)
+    head_size = PutStringHead(head, text->size());
+  else if (const auto* b = std::get_if<bool>(&value))
+    head_size = PutBoolValue(head, *b);
+  else if (const auto* i = std::get_if<int32_t>(&value))
+    head_size = PutIntValue(head, *i);
+  else
+    head_size = PutDoubleValue(head, std::get<double>(value));
+  record.insert(record.end(), head, head + head_size);
+  if (text)
+    record.insert(record.end(), text->begin(), text->end());
 }
 
 }  // namespace
@@ -31,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   if (decoded.record.values.size() > decoded.record.count)
     std::abort();
-  ArgumentRecord rebuilt = StartArgumentRecord();
-  for (const pelk_hostkit::RecordValue& value : decoded.record.values) {
-    if (!Append(rebuilt, value))
-      std::abort();
-  }
-  FinishArgumentRecord(rebuilt, decoded.record.count);
+  std::vector<uint8_t> rebuilt(kArgumentRecordHeaderSize);
+  for (const pelk_hostkit::RecordValue& value : decoded.record.values)
+    Append(rebuilt, value);
+  PutRecordHeader(rebuilt.data(), rebuilt.size(), decoded.record.count);
   if (rebuilt.size() != size || std::memcmp(rebuilt.data(), data, size) != 0)
     std::abort();
   return 0;
 }
+
+}  // namespace pelk

@@ -1,4 +1,4 @@
-// SerializeArguments and Base64Encode on argument lists made from the
+// The product's record and Base64 writers on argument lists made from the
 // input, read back through the host kit's decoders: every written argument
 // arrives with its value, the skipped kinds leave only their count, and the
 // prompt script that the product builds in one buffer is the record's
@@ -13,12 +13,13 @@
 #include <variant>
 #include <vector>
 
-#include "bridge/argument_record.h"
-#include "bridge/base64.h"
 #include "bridge/prompt_script.h"
 #include "pelk_hostkit/argument_record.h"
 #include "pelk_hostkit/base64_decode.h"
 #include "tests/product/fake_cef.h"
+#include "tests/product/whole_buffers.h"
+
+namespace pelk {
 
 namespace {
 
@@ -131,10 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list.push_back(arguments.back().value);
   }
 
-  const std::optional<ArgumentRecord> record = SerializeArguments(list);
+  const std::optional<std::vector<uint8_t>> record = RecordBytes(list);
   if (!record)
     std::abort();
-  const std::string text = Base64Encode(record->data(), record->size());
+  const std::string text = Base64Text(record->data(), record->size());
   const pelk_hostkit::Base64Result bytes = pelk_hostkit::Base64Decode(text);
   if (!bytes.ok() || bytes.bytes != *record)
     std::abort();
@@ -168,3 +169,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace pelk

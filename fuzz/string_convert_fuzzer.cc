@@ -11,8 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "bridge/utf16_to_utf8.h"
+#include "text/utf16_to_utf8.h"
 #include "include/internal/cef_string_types.h"
+
+namespace pelk {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input as UTF-16 units.
@@ -61,3 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cef_string_utf16_clear(&utf16);
   return 0;
 }
+
+}  // namespace pelk

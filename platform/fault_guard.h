@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace pelk {
+
 struct MemoryRange {
   const void* start = nullptr;
   size_t size = 0;
@@ -18,5 +20,7 @@ struct MemoryRange {
 // short: no objects with destructors, no locks, no allocations.
 bool RunWithFaultGuard(void (*body)(void* argument), void* argument,
                        const MemoryRange* ranges, size_t count);
+
+}  // namespace pelk
 
 #endif  // PELK_PLATFORM_FAULT_GUARD_H_

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+namespace pelk {
+
 namespace {
 
 struct Guard {
@@ -91,3 +93,5 @@ bool RunWithFaultGuard(void (*body)(void* argument), void* argument,
   sigaction(SIGBUS, &previous_action, nullptr);
   return true;
 }
+
+}  // namespace pelk

@@ -1,5 +1,7 @@
 #include "platform/fault_guard.h"
 
+namespace pelk {
+
 // A section never shrinks while a view of it exists, so there is nothing to
 // guard against.
 bool RunWithFaultGuard(void (*body)(void* argument), void* argument,
@@ -7,3 +9,5 @@ bool RunWithFaultGuard(void (*body)(void* argument), void* argument,
   body(argument);
   return true;
 }
+
+}  // namespace pelk

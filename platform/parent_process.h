@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace pelk {
+
 // A way to wait for the parent's end, or none. |value| is a handle opened
 // for waiting only, or a platform's mark for another way of waiting; it stays
 // valid for the rest of the process's life and nothing closes it.
@@ -27,5 +29,7 @@ void WaitForProcessEnd(ParentHandle parent);
 // Ends every thread of this process at once with exit code 0, without any
 // clean-up.
 [[noreturn]] void EndProcessNow();
+
+}  // namespace pelk
 
 #endif  // PELK_PLATFORM_PARENT_PROCESS_H_

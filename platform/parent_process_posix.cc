@@ -11,6 +11,8 @@ extern "C" {
 #include <sys/pidfd.h>
 }
 
+namespace pelk {
+
 namespace {
 
 // |value| when there is no pidfd and the kernel's parent-death signal is
@@ -109,3 +111,5 @@ void WaitForProcessEnd(ParentHandle parent) {
 void EndProcessNow() {
   _exit(0);
 }
+
+}  // namespace pelk

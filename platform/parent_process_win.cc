@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace pelk {
+
 namespace {
 
 // The layout of PROCESS_BASIC_INFORMATION for the build's pointer size:
@@ -67,3 +69,5 @@ void WaitForProcessEnd(ParentHandle parent) {
 void EndProcessNow() {
   ExitProcess(0);
 }
+
+}  // namespace pelk

@@ -5,6 +5,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+namespace pelk {
+
 namespace {
 
 // Kernels before 3.17 have no getrandom.
@@ -30,3 +32,5 @@ bool DrawRandomNumber(uint32_t* number) {
     return ReadUrandom(number);
   }
 }
+
+}  // namespace pelk

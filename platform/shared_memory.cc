@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace pelk {
+
 namespace {
 
 // A name cut at an embedded NUL would be another mapping's name.
@@ -34,6 +36,26 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) {
   return *this;
 }
 
+bool SharedMemory::Map(size_t size) {
+  if (!open_ || view_)
+    return false;
+  void* view = MapView(size);
+  if (!view)
+    return false;
+  view_ = view;
+  view_size_ = size;
+  return true;
+}
+
+void SharedMemory::Release() {
+  ReleaseParts();
+  open_ = false;
+  handle_ = 0;
+  created_ = false;
+  view_ = nullptr;
+  view_size_ = 0;
+}
+
 SharedMemory SharedMemory::Open(const std::string& name) {
   if (HasEmbeddedNul(name))
     return SharedMemory();
@@ -47,3 +69,5 @@ SharedMemory SharedMemory::Create(const std::string& name, size_t size,
     return SharedMemory();
   return CreateByName(name.c_str(), size, result);
 }
+
+}  // namespace pelk

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace pelk {
+
 // One named mapping held open, with at most one view of its first bytes.
 // Letting go of it releases, in this order, the view, the handle and, for a
 // mapping that this process created, its name (where names outlive handles).
@@ -49,6 +51,12 @@ class SharedMemory {
   static SharedMemory OpenByName(const char* name);
   static SharedMemory CreateByName(const char* name, size_t size,
                                    CreateResult* result);
+  // A view of the first |size| bytes of the open mapping; null when that is
+  // not possible.
+  void* MapView(size_t size) const;
+  // Lets go of what is held (the view, the handle, the name of a mapping
+  // this process created), leaving the fields as they were.
+  void ReleaseParts();
   void Release();
 
   bool open_ = false;
@@ -63,5 +71,7 @@ class SharedMemory {
 // for the moment just before the process ends without clean-up, from any
 // thread. Nothing to do where a mapping ends with its last handle.
 void WithdrawCreatedSharedMemory();
+
+}  // namespace pelk
 
 #endif  // PELK_PLATFORM_SHARED_MEMORY_H_

@@ -11,15 +11,9 @@
 
 #include <atomic>
 
-namespace {
+namespace pelk {
 
-// The object name of the mapping that this process created and holds, kept
-// where the parent watch can read it without allocating: an object's name
-// outlives every handle to it, so a process that ends without clean-up
-// must still remove it.
-char created_object_name[64];
-std::atomic<bool> created_object_held{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+namespace {
 
 // "/" + |name| into |object_name|. False for names that cannot form one
 // object name.
@@ -31,6 +25,41 @@ bool ObjectName(const char* name, char* object_name, size_t size) {
   memcpy(object_name + 1, name, length + 1);
   return true;
 }
+
+// The object name of the one mapping that this process created and holds,
+// kept where the parent watch can read it without allocating: an object's
+// name outlives every handle to it, so a process that ends without clean-up
+// must still remove it.
+class CreatedObjectName {
+ public:
+  // Takes the object name for mapping |name|. False while one is held or
+  // when |name| cannot form one.
+  bool Take(const char* name) {
+    return !held_.load(std::memory_order_acquire) &&
+           ObjectName(name, name_, sizeof(name_));
+  }
+  const char* get() const { return name_; }
+  // From here on the name is removed if the process ends.
+  void Hold() { held_.store(true, std::memory_order_release); }
+  // Removes the name and lets it go.
+  void Release() {
+    held_.store(false, std::memory_order_release);
+    shm_unlink(name_);
+  }
+  // Removes the name if one is held. Async-signal-safe: shm_unlink is unlink
+  // on a tmpfs path.
+  void Withdraw() const {
+    if (held_.load(std::memory_order_acquire))
+      shm_unlink(name_);
+  }
+
+ private:
+  char name_[64] = {};
+  std::atomic<bool> held_{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
+};
+
+CreatedObjectName created_object;
 
 }  // namespace
 
@@ -50,21 +79,18 @@ SharedMemory SharedMemory::OpenByName(const char* name) {
 SharedMemory SharedMemory::CreateByName(const char* name, size_t size,
                                         CreateResult* result) {
   SharedMemory memory;
-  if (created_object_held.load(std::memory_order_acquire) ||
-      !ObjectName(name, created_object_name, sizeof(created_object_name))) {
+  if (!created_object.Take(name))
     return memory;
-  }
   // Exclusive: an object of that name, whoever made it and however it is
   // sized or shared, may have been planted to catch the text.
-  const int fd = shm_open(created_object_name,
+  const int fd = shm_open(created_object.get(),
                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST)
       *result = CreateResult::kNameTaken;
     return memory;
   }
-  // From here on the parent watch removes the name if the process ends.
-  created_object_held.store(true, std::memory_order_release);
+  created_object.Hold();
   memory.open_ = true;
   memory.handle_ = fd;
   memory.created_ = true;
@@ -78,43 +104,30 @@ SharedMemory SharedMemory::CreateByName(const char* name, size_t size,
   return memory;
 }
 
-bool SharedMemory::Map(size_t size) {
-  if (!open_ || view_)
-    return false;
+void* SharedMemory::MapView(size_t size) const {
   const int fd = static_cast<int>(handle_);
   // Touching a page beyond the end of the object would fault, so an object
   // smaller than the view cannot be mapped.
   struct stat status;
   if (fstat(fd, &status) != 0 || status.st_size < 0 ||
       static_cast<unsigned long long>(status.st_size) < size) {
-    return false;
+    return nullptr;
   }
   void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (view == MAP_FAILED)
-    return false;
-  view_ = view;
-  view_size_ = size;
-  return true;
+  return view == MAP_FAILED ? nullptr : view;
 }
 
-void SharedMemory::Release() {
+void SharedMemory::ReleaseParts() {
   if (view_)
     munmap(view_, view_size_);
   if (open_)
     close(static_cast<int>(handle_));
-  if (created_) {
-    created_object_held.store(false, std::memory_order_release);
-    shm_unlink(created_object_name);
-  }
-  open_ = false;
-  handle_ = 0;
-  created_ = false;
-  view_ = nullptr;
-  view_size_ = 0;
+  if (created_)
+    created_object.Release();
 }
 
 void WithdrawCreatedSharedMemory() {
-  // shm_unlink is unlink on a tmpfs path: async-signal-safe.
-  if (created_object_held.load(std::memory_order_acquire))
-    shm_unlink(created_object_name);
+  created_object.Withdraw();
 }
+
+}  // namespace pelk

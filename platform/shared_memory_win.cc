@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace pelk {
+
 namespace {
 
 // This process's user, the owner that a ResultBlock is given by name, so
@@ -73,29 +75,19 @@ SharedMemory SharedMemory::CreateByName(const char* name, size_t size,
   return memory;
 }
 
-bool SharedMemory::Map(size_t size) {
-  if (!open_ || view_)
-    return false;
-  void* view = MapViewOfFile(reinterpret_cast<HANDLE>(handle_),
-                             FILE_MAP_ALL_ACCESS, 0, 0, size);
-  if (!view)
-    return false;
-  view_ = view;
-  view_size_ = size;
-  return true;
+void* SharedMemory::MapView(size_t size) const {
+  return MapViewOfFile(reinterpret_cast<HANDLE>(handle_), FILE_MAP_ALL_ACCESS,
+                       0, 0, size);
 }
 
-void SharedMemory::Release() {
+void SharedMemory::ReleaseParts() {
   // A mapping ends with its last handle; its name goes with it.
   if (view_)
     UnmapViewOfFile(view_);
   if (open_)
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  open_ = false;
-  handle_ = 0;
-  created_ = false;
-  view_ = nullptr;
-  view_size_ = 0;
 }
 
 void WithdrawCreatedSharedMemory() {}
+
+}  // namespace pelk

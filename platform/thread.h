@@ -2,10 +2,13 @@
 #ifndef PELK_PLATFORM_THREAD_H_
 #define PELK_PLATFORM_THREAD_H_
 
+namespace pelk {
+
 // Runs |body(argument)| on a new thread with the default stack size and
 // attributes, detached: nobody joins it. False when the thread cannot be
-// created or detached; the failure is reported, never thrown. For the
-// process's one watch thread: call it at most once per process.
+// created or detached; the failure is reported, never thrown.
 bool StartDetachedThread(void (*body)(void* argument), void* argument);
+
+}  // namespace pelk
 
 #endif  // PELK_PLATFORM_THREAD_H_

@@ -2,6 +2,10 @@
 
 #include <pthread.h>
 
+#include <new>
+
+namespace pelk {
+
 namespace {
 
 struct ThreadStart {
@@ -9,22 +13,26 @@ struct ThreadStart {
   void* argument;
 };
 
-// One thread is started per process, before any other of the process's own,
-// so a single start record suffices and nothing is allocated.
-ThreadStart start;
-
 void* RunThread(void* record) {
-  const ThreadStart* thread_start = static_cast<const ThreadStart*>(record);
-  thread_start->body(thread_start->argument);
+  // The thread owns its start record.
+  const ThreadStart start = *static_cast<const ThreadStart*>(record);
+  delete static_cast<const ThreadStart*>(record);
+  start.body(start.argument);
   return nullptr;
 }
 
 }  // namespace
 
 bool StartDetachedThread(void (*body)(void* argument), void* argument) {
-  start = {body, argument};
-  pthread_t thread;
-  if (pthread_create(&thread, nullptr, RunThread, &start) != 0)
+  ThreadStart* start = new (std::nothrow) ThreadStart{body, argument};
+  if (!start)
     return false;
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, RunThread, start) != 0) {
+    delete start;
+    return false;
+  }
   return pthread_detach(thread) == 0;
 }
+
+}  // namespace pelk

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <new>
+
+namespace pelk {
+
 namespace {
 
 struct ThreadStart {
@@ -9,23 +13,27 @@ struct ThreadStart {
   void* argument;
 };
 
-// One thread is started per process, before any other of the process's own,
-// so a single start record suffices and nothing is allocated.
-ThreadStart start;
-
 DWORD WINAPI RunThread(void* record) {
-  const ThreadStart* thread_start = static_cast<const ThreadStart*>(record);
-  thread_start->body(thread_start->argument);
+  // The thread owns its start record.
+  const ThreadStart start = *static_cast<const ThreadStart*>(record);
+  delete static_cast<const ThreadStart*>(record);
+  start.body(start.argument);
   return 0;
 }
 
 }  // namespace
 
 bool StartDetachedThread(void (*body)(void* argument), void* argument) {
-  start = {body, argument};
-  HANDLE thread = CreateThread(nullptr, 0, RunThread, &start, 0, nullptr);
-  if (!thread)
+  ThreadStart* start = new (std::nothrow) ThreadStart{body, argument};
+  if (!start)
     return false;
+  HANDLE thread = CreateThread(nullptr, 0, RunThread, start, 0, nullptr);
+  if (!thread) {
+    delete start;
+    return false;
+  }
   // Closing the only handle detaches the thread; it runs on.
   return CloseHandle(thread) != 0;
 }
+
+}  // namespace pelk

@@ -1,6 +1,9 @@
-# Which folders may include which: the product never includes the stand-in
-# or the host simulator, the stand-in never includes the product or the host
-# kit, and the kit stands on its own (no CEF, no product, no stand-in).
+# Which folders may include which (docs/architecture.md): the product never
+# includes the stand-in or the host simulator, its text utilities (text/)
+# include nothing of the product, and evaluate/ nothing of bridge/; the
+# stand-in never includes the product or the host kit, and the kit stands on
+# its own (no CEF, no product, no stand-in). The product includes the kit's headers as an installed kit is included
+# (<pelk_hostkit/...>), never by a path into its source tree.
 # Usage: cmake -DROOT=<tree> -P check_layering.cmake; fails with one line per
 # include that breaks a rule.
 
@@ -8,14 +11,15 @@
 cmake_minimum_required(VERSION 3.16)
 
 set(rules
-  "app|cefsim tools tests bench fuzz examples"
-  "bridge|app evaluate cefsim tools tests bench fuzz examples"
-  "evaluate|app cefsim tools tests bench fuzz examples"
-  "platform|include app bridge evaluate hostkit pelk_hostkit cefsim tools tests bench fuzz examples"
-  "cefsim|app bridge evaluate platform hostkit pelk_hostkit tools tests bench fuzz examples"
-  "hostkit|include app bridge evaluate platform cefsim tools tests bench fuzz examples"
-  "examples|app bridge evaluate platform cefsim tools tests bench fuzz"
-  "tools|app bridge evaluate platform tests bench fuzz examples")
+  "app|hostkit cefsim tools tests bench fuzz examples"
+  "bridge|app evaluate hostkit cefsim tools tests bench fuzz examples"
+  "evaluate|app bridge hostkit cefsim tools tests bench fuzz examples"
+  "text|app bridge evaluate platform hostkit pelk_hostkit cefsim tools tests bench fuzz examples"
+  "platform|include app bridge evaluate text hostkit pelk_hostkit cefsim tools tests bench fuzz examples"
+  "cefsim|app bridge evaluate platform text hostkit pelk_hostkit tools tests bench fuzz examples"
+  "hostkit|include app bridge evaluate platform text cefsim tools tests bench fuzz examples"
+  "examples|app bridge evaluate platform text cefsim tools tests bench fuzz"
+  "tools|app bridge evaluate platform text tests bench fuzz examples")
 
 set(broken "")
 set(checked 0)

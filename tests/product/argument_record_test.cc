@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "tests/product/fake_cef.h"
+#include "tests/product/whole_buffers.h"
+
+namespace pelk {
 
 namespace {
 
@@ -69,24 +72,15 @@ std::vector<RecordCase> Cases() {
   };
 }
 
-TEST(SerializeArgumentsTest, GivesTheExactBytes) {
+TEST(ArgumentRecordSourceTest, GivesTheExactBytes) {
   for (const RecordCase& c : Cases()) {
     SCOPED_TRACE(c.what);
-    const std::optional<ArgumentRecord> record = SerializeArguments(c.arguments);
+    const std::optional<Bytes> record = RecordBytes(c.arguments);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(*record, c.expected);
   }
 }
 
-TEST(ArgumentRecordWriterTest, RefusesToGrowPastTheLimitAndLeavesRecordAlone) {
-  ArgumentRecord record = StartArgumentRecord();
-  // A length that alone passes the limit is refused before any allocation.
-  EXPECT_FALSE(AppendStringValue(record, "", kMaxArgumentRecordSize));
-  EXPECT_FALSE(AppendStringValue(record, "", kMaxArgumentRecordSize - 12));
-  EXPECT_EQ(record.size(), kArgumentRecordHeaderSize);
-  // A refused value does not spoil the record for the next one.
-  EXPECT_TRUE(AppendBoolValue(record, true));
-  EXPECT_EQ(record.size(), kArgumentRecordHeaderSize + 2);
-}
-
 }  // namespace
+
+}  // namespace pelk

@@ -4,10 +4,14 @@
 
 #include <string>
 
-#include "tests/product/hostsim_run.h"
+#include "tests/hostsim_transcript.h"
 #include "tests/scenarios/script_cases.h"
 
 namespace {
+
+using hostsim_test::json;
+using hostsim_test::RunHostsim;
+using hostsim_test::Transcript;
 
 using script_cases::Frame;
 

@@ -6,8 +6,11 @@
 
 #include "bridge/argument_record.h"
 #include "bridge/prompt_script.h"
-#include "hostkit/include/pelk_hostkit/message_size.h"
+#include <pelk_hostkit/message_size.h>
 #include "tests/product/fake_cef.h"
+#include "tests/product/whole_buffers.h"
+
+namespace pelk {
 
 namespace {
 
@@ -88,7 +91,7 @@ TEST(CallLimitsTest, RecordReadStopsAtTheLimitAndCountsTheRest) {
                                       V::String(c.text), V::Number(2.5)};
     const size_t one = 8 + 2 + 5 + c.utf8_length;
     const size_t exact = one + 5 + c.utf8_length + 9;
-    ASSERT_EQ(SerializeArguments(arguments)->size(), exact);
+    ASSERT_EQ(RecordBytes(arguments)->size(), exact);
     ArgumentRecordSource fits;
     EXPECT_TRUE(fits.Read(arguments, exact));
     EXPECT_EQ(fits.size(), exact);
@@ -128,3 +131,5 @@ TEST(CallLimitsTest, PromptScriptRefusesWhatChromiumCouldNotCarry) {
 }
 
 }  // namespace
+
+}  // namespace pelk

@@ -8,9 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/product/hostsim_run.h"
+#include "tests/hostsim_transcript.h"
 
 namespace {
+
+using hostsim_test::json;
+using hostsim_test::RunHostsim;
+using hostsim_test::Transcript;
 
 using std::chrono::seconds;
 

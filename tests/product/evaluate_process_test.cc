@@ -11,10 +11,14 @@
 #include <regex>
 #include <string>
 
-#include "tests/product/hostsim_run.h"
+#include "tests/hostsim_transcript.h"
 #include "tests/scenarios/script_cases.h"
 
 namespace {
+
+using hostsim_test::json;
+using hostsim_test::RunHostsim;
+using hostsim_test::Transcript;
 
 json Evaluate(const std::string& script, json extra = json::object()) {
   json body = {{"frame", "main"}, {"script", script}};

@@ -10,6 +10,8 @@
 #include "include/cef_values.h"
 #include "tests/product/fake_cef.h"
 
+namespace pelk {
+
 namespace {
 
 CefRefPtr<CefProcessMessage> Request(const std::string& block,
@@ -42,3 +44,5 @@ TEST(EvaluationRequestTest, OtherMessagesAreNotRequests) {
 }
 
 }  // namespace
+
+}  // namespace pelk

@@ -33,6 +33,13 @@
 #include "evaluate/hand_off_result.h"
 #include "include/internal/cef_string.h"
 
+using pelk::HandOffResult;
+using pelk::HandOffFailure;
+using pelk_wire::ControlBlock;
+using pelk::kParentWatchFailedExitCode;
+using pelk::OpenParentProcess;
+using pelk::ParentWatch;
+
 namespace {
 
 size_t CountEntries(const char* folder) {
@@ -108,7 +115,8 @@ int main(int argc, char** argv) {
     return HandOffResult(name, CefString(text)) ? 0 : 1;
   }
   if (mode == "watched") {
-    if (!StartParentWatch(OpenParentProcess()))
+    static ParentWatch parent_watch(OpenParentProcess());
+    if (!parent_watch.Start())
       return kParentWatchFailedExitCode;
     return HandOffResult(name, CefString(std::string(argv[3]))) ? 0 : 1;
   }

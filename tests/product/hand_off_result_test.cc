@@ -23,6 +23,12 @@
 
 #include "tests/product/child_process.h"
 
+namespace pelk {
+
+using pelk_wire::ControlBlock;
+using pelk_wire::kAcknowledgeSeconds;
+using pelk_wire::StateReady;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -481,3 +487,5 @@ TEST(HandOffResultTest, UnacknowledgedResultIsWithdrawnAfterFifteenSeconds) {
 }
 
 }  // namespace
+
+}  // namespace pelk

@@ -5,9 +5,10 @@
 #include <random>
 #include <string>
 
-#include "bridge/argument_record.h"
-#include "bridge/base64.h"
 #include "tests/product/fake_cef.h"
+#include "tests/product/whole_buffers.h"
+
+namespace pelk {
 
 namespace {
 
@@ -15,9 +16,9 @@ namespace {
 // record of up to 7,659 bytes fits in the dialog's message (10,240 units);
 // a larger one goes as the default text.
 std::u16string Expected(const CefV8ValueList& arguments) {
-  const std::optional<ArgumentRecord> record = SerializeArguments(arguments);
+  const std::optional<std::vector<uint8_t>> record = RecordBytes(arguments);
   EXPECT_TRUE(record.has_value());
-  const std::string data = Base64Encode(record->data(), record->size());
+  const std::string data = Base64Text(record->data(), record->size());
   const std::string text =
       record->size() <= 7659
           ? "prompt('type=executeInPelkSync;data=" + data + "')"
@@ -116,3 +117,5 @@ TEST(PromptScriptTest, OneLargeString) {
 }
 
 }  // namespace
+
+}  // namespace pelk

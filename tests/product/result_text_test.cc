@@ -9,6 +9,8 @@
 
 #include "tests/product/fake_cef.h"
 
+namespace pelk {
+
 namespace {
 
 std::string Platform(double value) {
@@ -63,3 +65,5 @@ TEST(ResultTextTest, FailuresGiveTheExceptionMessageOrNothing) {
 }
 
 }  // namespace
+
+}  // namespace pelk

@@ -5,6 +5,8 @@
 #include "include/cef_values.h"
 #include "tests/product/fake_cef.h"
 
+namespace pelk {
+
 namespace {
 
 // A browser whose main frame has |context| (or no frame at all).
@@ -145,3 +147,5 @@ TEST(ScriptHandlerTest, SyncCallFailures) {
 }
 
 }  // namespace
+
+}  // namespace pelk

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pelk {
+
 TEST(SubProcAppTest, CountsReferencesAsCefAsks) {
   SubProcApp* app = new SubProcApp();
   EXPECT_FALSE(app->HasAtLeastOneRef());
@@ -32,3 +34,5 @@ TEST(SubProcAppTest, IsItsOwnRenderProcessHandler) {
   EXPECT_EQ(as_app->GetResourceBundleHandler(), nullptr);
   EXPECT_EQ(app->GetLoadHandler(), nullptr);
 }
+
+}  // namespace pelk

@@ -1,4 +1,4 @@
-#include "bridge/utf16_to_utf8.h"
+#include "text/utf16_to_utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "include/internal/cef_string_types.h"
+
+namespace pelk {
 
 namespace {
 
@@ -94,3 +96,5 @@ TEST(Utf16ToUtf8Test, SurrogatesAtEveryEdgeMatchCefsConversion) {
 }
 
 }  // namespace
+
+}  // namespace pelk

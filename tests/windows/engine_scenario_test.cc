@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/windows/hostsim_session.h"
+#include "tests/hostsim_transcript.h"
 
 namespace {
 
-using wintest::json;
-using wintest::Transcript;
+using hostsim_test::json;
+using hostsim_test::Transcript;
 
 constexpr char kTestApp[] = "cefsim_testapp.exe";
 
@@ -20,7 +20,7 @@ json Main(const std::string& script) {
 }
 
 Transcript RunTestApp(const json& scenario) {
-  return wintest::RunHostsim(scenario, kTestApp);
+  return hostsim_test::RunHostsim(scenario, kTestApp);
 }
 
 // The messages named |name| of a transcript.

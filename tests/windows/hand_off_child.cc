@@ -10,6 +10,8 @@
 
 #include "evaluate/hand_off_result.h"
 
+using pelk::HandOffResult;
+
 int main(int argc, char** argv) {
   if (argc != 3)
     return 30;

@@ -7,13 +7,13 @@
 
 #include "gtest/gtest.h"
 #include "tests/scenarios/script_cases.h"
-#include "tests/windows/hostsim_session.h"
+#include "tests/hostsim_transcript.h"
 
 namespace {
 
-using wintest::json;
-using wintest::RunHostsim;
-using wintest::Transcript;
+using hostsim_test::json;
+using hostsim_test::RunHostsim;
+using hostsim_test::Transcript;
 
 using script_cases::Frame;
 

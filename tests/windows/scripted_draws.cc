@@ -10,6 +10,8 @@
 
 #include "platform/random.h"
 
+namespace pelk {
+
 namespace {
 
 char draws[256];
@@ -34,3 +36,5 @@ bool DrawRandomNumber(uint32_t* number) {
     next_draw = end + 1;
   return true;
 }
+
+}  // namespace pelk

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "cefsim/runtime/dialog_message.h"
-#include "cefsim/runtime/script_forbidden_scope.h"
+#include "cefsim/runtime/context_handle.h"
 #include "cefsim/runtime/duktape/duktape_runtime.h"
 #include "cefsim/runtime/duktape/duktape_value_impl.h"
 
@@ -61,10 +61,7 @@ void SetFunctionName(duk_context* ctx, const std::u16string& name) {
 DuktapeContextImpl::DuktapeContextImpl(ScriptHost* host,
                                        CefRefPtr<BrowserImpl> browser,
                                        CefRefPtr<FrameImpl> frame)
-    : host_(host),
-      id_(DuktapeRuntime::NextId()),
-      browser_(browser),
-      frame_(frame) {
+    : ScriptContext(host, browser, frame), id_(DuktapeRuntime::NextId()) {
   duk_context* work = DuktapeRuntime::WorkThread();
   thread_ = CreateContextRecord(work, id_);
   LiveContexts()[id_] = this;
@@ -115,10 +112,7 @@ void DuktapeContextImpl::PushGlobal(duk_context* ctx) {
   duk_remove(ctx, -2);
 }
 
-void DuktapeContextImpl::Invalidate() {
-  if (!valid_)
-    return;
-  valid_ = false;
+void DuktapeContextImpl::InvalidateEngine() {
   LiveContexts().erase(id_);
   // Functions that outlive their document find no record and do nothing.
   for (uint32_t function : functions_)
@@ -131,13 +125,9 @@ void DuktapeContextImpl::Invalidate() {
     // A thread in the middle of a call stays until the process ends.
     DropContextRecord(DuktapeRuntime::WorkThread(), id_, running);
   }
-  browser_ = nullptr;
-  frame_ = nullptr;
 }
 
-CefRefPtr<CefV8Value> DuktapeContextImpl::GetGlobal() {
-  if (!valid_ || ScriptForbiddenScope::IsForbidden())
-    return nullptr;
+CefRefPtr<CefV8Value> DuktapeContextImpl::EngineGlobal() {
   duk_context* work = DuktapeRuntime::WorkThread();
   PushGlobal(work);
   CefRefPtr<CefV8Value> global = DuktapeValueImpl::Wrap(work, -1, this);
@@ -145,17 +135,14 @@ CefRefPtr<CefV8Value> DuktapeContextImpl::GetGlobal() {
   return global;
 }
 
-bool DuktapeContextImpl::Enter() {
-  if (!valid_ || ScriptForbiddenScope::IsForbidden())
-    return false;
+void DuktapeContextImpl::EnterEngine() {
   DuktapeRuntime::Activations().push_back({this, true, nullptr});
-  return true;
 }
 
-bool DuktapeContextImpl::Exit() {
+bool DuktapeContextImpl::ExitEngine() {
   auto& activations = DuktapeRuntime::Activations();
   if (activations.empty() || activations.back().context != this ||
-      !activations.back().entered || activations.back().thread || !valid_)
+      !activations.back().entered || activations.back().thread)
     return false;
   activations.pop_back();
   return true;
@@ -199,26 +186,9 @@ bool DuktapeContextImpl::Run(const std::u16string& code,
   return true;
 }
 
-bool DuktapeContextImpl::Eval(const CefString& code,
-                              const CefString& script_url,
-                              int start_line,
-                              CefRefPtr<CefV8Value>& retval,
-                              CefRefPtr<CefV8Exception>& exception) {
-  retval = nullptr;
-  exception = nullptr;
-  if (code.empty() || !valid_ || ScriptForbiddenScope::IsForbidden())
-    return false;
-  // Keeps this context alive through a nested prompt that might replace the
-  // document.
-  CefRefPtr<DuktapeContextImpl> self(this);
-  if (Run(code.ToString16(), script_url.ToString16(), start_line, &retval,
-          &exception))
-    return true;
-  if (exception) {
-    host_->ReportException(browser_.get(), frame_.get(),
-                           exception->GetMessage().ToString16());
-  }
-  return false;
+bool DuktapeContextImpl::EvalInEngine(Evaluation& eval) {
+  return Run(eval.code.ToString16(), eval.url, eval.start_line, &eval.retval,
+             &eval.exception);
 }
 
 duk_ret_t DuktapeContextImpl::Prompt(duk_context* ctx) {
@@ -252,9 +222,7 @@ duk_ret_t DuktapeContextImpl::RunPrompt(duk_context* ctx) {
   std::optional<std::u16string> answer;
   {
     ActivationScope scope(self, false, ctx);
-    answer = self->host_->RunPrompt(self->browser_.get(), self->frame_.get(),
-                                    StringWireText(text[0]),
-                                    StringWireText(text[1]));
+    answer = self->AskHost(StringWireText(text[0]), StringWireText(text[1]));
   }
   if (answer)
     PushText(ctx, *answer);
@@ -266,8 +234,8 @@ duk_ret_t DuktapeContextImpl::RunPrompt(duk_context* ctx) {
 DuktapeExceptionImpl::DuktapeExceptionImpl(duk_context* ctx,
                                            const std::u16string& code,
                                            const std::u16string& url,
-                                           int start_line)
-    : resource_name_(url) {
+                                           int start_line) {
+  resource_name_ = url;
   duk_dup(ctx, -1);
   duk_size_t length = 0;
   const char* text = duk_safe_to_lstring(ctx, -1, &length);

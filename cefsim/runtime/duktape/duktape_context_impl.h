@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cefsim/runtime/absent/absent_features.h"
-#include "cefsim/runtime/browser_impl.h"
-#include "cefsim/runtime/context_handle.h"
-#include "cefsim/runtime/script_engine.h"
+#include "cefsim/runtime/script_context.h"
 #include "duktape.h"
 #include "include/cef_v8.h"
 
@@ -24,7 +21,7 @@ struct NativeFunction {
   uint32_t context_id = 0;
 };
 
-class DuktapeContextImpl : public AbsentV8Context {
+class DuktapeContextImpl : public ScriptContext {
  public:
   DuktapeContextImpl(ScriptHost* host, CefRefPtr<BrowserImpl> browser,
                      CefRefPtr<FrameImpl> frame);
@@ -42,8 +39,6 @@ class DuktapeContextImpl : public AbsentV8Context {
   uint32_t AddFunction(const CefString& name, CefRefPtr<CefV8Handler> handler);
   // Pushes the global object onto |ctx|.
   void PushGlobal(duk_context* ctx);
-  // The document is gone.
-  void Invalidate();
   // Runs |code| as a program in this context; |result| (when given) gets
   // the completion value. False with |exception| filled in when it threw
   // or did not compile.
@@ -51,54 +46,32 @@ class DuktapeContextImpl : public AbsentV8Context {
            int start_line, CefRefPtr<CefV8Value>* result,
            CefRefPtr<CefV8Exception>* exception);
 
-  bool IsValid() override { return valid_; }
-  CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
-  CefRefPtr<CefFrame> GetFrame() override { return frame_; }
-  CefRefPtr<CefV8Value> GetGlobal() override;
-  bool Enter() override;
-  bool Exit() override;
-  bool IsSame(CefRefPtr<CefV8Context> that) override {
-    return ContextHandle::Target(that.get()) == this;
-  }
-  bool Eval(const CefString& code,
-            const CefString& script_url,
-            int start_line,
-            CefRefPtr<CefV8Value>& retval,
-            CefRefPtr<CefV8Exception>& exception) override;
-
  private:
   static duk_ret_t Prompt(duk_context* ctx);
   static duk_ret_t RunPrompt(duk_context* ctx);
 
-  ScriptHost* host_;
+  // ScriptContext:
+  CefRefPtr<CefV8Value> EngineGlobal() override;
+  void EnterEngine() override;
+  bool ExitEngine() override;
+  bool EvalInEngine(Evaluation& eval) override;
+  void InvalidateEngine() override;
+
   uint32_t id_;
   duk_context* thread_;
-  CefRefPtr<BrowserImpl> browser_;
-  CefRefPtr<FrameImpl> frame_;
-  bool valid_ = true;
   std::vector<uint32_t> functions_;
 
   IMPLEMENT_REFCOUNTING(DuktapeContextImpl);
 };
 
-class DuktapeExceptionImpl : public AbsentV8Exception {
+class DuktapeExceptionImpl : public ScriptException {
  public:
   // From the thrown value on top of |ctx|'s stack, as V8 reports an
   // uncaught one: "Uncaught " and the value's string form.
   DuktapeExceptionImpl(duk_context* ctx, const std::u16string& code,
                        const std::u16string& url, int start_line);
 
-  CefString GetMessage() override { return message_; }
-  CefString GetSourceLine() override { return source_line_; }
-  CefString GetScriptResourceName() override { return resource_name_; }
-  int GetLineNumber() override { return line_; }
-
  private:
-  std::u16string message_;
-  std::u16string source_line_;
-  std::u16string resource_name_;
-  int line_ = 0;
-
   IMPLEMENT_REFCOUNTING(DuktapeExceptionImpl);
 };
 

@@ -1,6 +1,6 @@
 #include "cefsim/runtime/v8/v8_context_impl.h"
 
-#include "cefsim/runtime/script_forbidden_scope.h"
+#include "cefsim/runtime/context_handle.h"
 #include "cefsim/runtime/v8/v8_runtime.h"
 #include "cefsim/runtime/v8/v8_value_impl.h"
 
@@ -42,7 +42,7 @@ std::u16string ToU16(v8::Isolate* isolate, v8::Local<v8::Context> context,
 V8ContextImpl::V8ContextImpl(v8::Isolate* isolate, ScriptHost* host,
                              CefRefPtr<BrowserImpl> browser,
                              CefRefPtr<FrameImpl> frame)
-    : isolate_(isolate), host_(host), browser_(browser), frame_(frame) {
+    : ScriptContext(host, browser, frame), isolate_(isolate) {
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = v8::Context::New(isolate);
   context->SetAlignedPointerInEmbedderData(kImplSlot, this);
@@ -77,10 +77,7 @@ NativeFunction* V8ContextImpl::AddFunction(const CefString& name,
   return functions_.back().get();
 }
 
-void V8ContextImpl::Invalidate() {
-  if (!valid_)
-    return;
-  valid_ = false;
+void V8ContextImpl::InvalidateEngine() {
   // The NativeFunction records stay, so that a function object that
   // outlives its document finds a record without a handler.
   for (auto& function : functions_)
@@ -90,31 +87,24 @@ void V8ContextImpl::Invalidate() {
     GetV8(isolate_)->SetAlignedPointerInEmbedderData(kImplSlot, nullptr);
   }
   context_.Reset();
-  browser_ = nullptr;
-  frame_ = nullptr;
 }
 
-CefRefPtr<CefV8Value> V8ContextImpl::GetGlobal() {
-  if (!valid_ || ScriptForbiddenScope::IsForbidden())
-    return nullptr;
+CefRefPtr<CefV8Value> V8ContextImpl::EngineGlobal() {
   v8::HandleScope scope(isolate_);
   v8::Local<v8::Context> context = GetV8(isolate_);
   return V8ValueImpl::Wrap(isolate_, context->Global(), this);
 }
 
-bool V8ContextImpl::Enter() {
-  if (!valid_ || ScriptForbiddenScope::IsForbidden())
-    return false;
+void V8ContextImpl::EnterEngine() {
   v8::HandleScope scope(isolate_);
   GetV8(isolate_)->Enter();
   EnteredStack().push_back(this);
   OpenMicrotaskScope();
-  return true;
 }
 
-bool V8ContextImpl::Exit() {
+bool V8ContextImpl::ExitEngine() {
   auto& stack = EnteredStack();
-  if (stack.empty() || stack.back() != this || !valid_)
+  if (stack.empty() || stack.back() != this)
     return false;
   v8::HandleScope scope(isolate_);
   GetV8(isolate_)->Exit();
@@ -150,18 +140,8 @@ bool V8ContextImpl::Run(v8::Local<v8::String> code, const std::u16string& url,
   return ok;
 }
 
-bool V8ContextImpl::Eval(const CefString& code,
-                         const CefString& script_url,
-                         int start_line,
-                         CefRefPtr<CefV8Value>& retval,
-                         CefRefPtr<CefV8Exception>& exception) {
-  retval = nullptr;
-  exception = nullptr;
-  if (code.empty() || !valid_ || ScriptForbiddenScope::IsForbidden())
-    return false;
-  // Keeps this context alive through a nested prompt that might replace the
-  // document.
-  CefRefPtr<V8ContextImpl> self(this);
+bool V8ContextImpl::EvalInEngine(Evaluation& eval) {
+  const CefString& code = eval.code;
   v8::HandleScope scope(isolate_);
   v8::Local<v8::Value> result;
   // Straight from the caller's text, without a copy of our own: a prompt
@@ -173,15 +153,9 @@ bool V8ContextImpl::Eval(const CefString& code,
            v8::NewStringType::kNormal, static_cast<int>(code.length()))
            .ToLocal(&source))
     return false;
-  if (!Run(source, script_url.ToString16(), start_line, &result,
-           &exception)) {
-    if (exception) {
-      host_->ReportException(browser_.get(), frame_.get(),
-                             exception->GetMessage().ToString16());
-    }
+  if (!Run(source, eval.url, eval.start_line, &result, &eval.exception))
     return false;
-  }
-  retval = V8ValueImpl::Wrap(isolate_, result, this);
+  eval.retval = V8ValueImpl::Wrap(isolate_, result, this);
   return true;
 }
 
@@ -190,7 +164,7 @@ void V8ContextImpl::Prompt(const v8::FunctionCallbackInfo<v8::Value>& info) {
   auto* self = static_cast<V8ContextImpl*>(
       info.Data().As<v8::External>()->Value());
   info.GetReturnValue().SetNull();
-  if (!self->valid_)
+  if (!self->IsValid())
     return;
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   v8::Local<v8::String> text[2];
@@ -204,9 +178,8 @@ void V8ContextImpl::Prompt(const v8::FunctionCallbackInfo<v8::Value>& info) {
   }
   CefRefPtr<V8ContextImpl> keep(self);
   // Read from V8's strings as the prompt goes out, without copies of ours.
-  std::optional<std::u16string> answer = self->host_->RunPrompt(
-      self->browser_.get(), self->frame_.get(), V8StringText(isolate, text[0]),
-      V8StringText(isolate, text[1]));
+  std::optional<std::u16string> answer = self->AskHost(
+      V8StringText(isolate, text[0]), V8StringText(isolate, text[1]));
   if (answer)
     info.GetReturnValue().Set(ToV8String(isolate, *answer));
 }

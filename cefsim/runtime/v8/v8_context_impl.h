@@ -5,10 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "cefsim/runtime/absent/absent_features.h"
-#include "cefsim/runtime/browser_impl.h"
-#include "cefsim/runtime/context_handle.h"
-#include "cefsim/runtime/script_engine.h"
+#include "cefsim/runtime/script_context.h"
 #include "include/cef_v8.h"
 #include "v8.h"
 
@@ -21,7 +18,7 @@ struct NativeFunction {
   CefRefPtr<CefV8Handler> handler;
 };
 
-class V8ContextImpl : public AbsentV8Context {
+class V8ContextImpl : public ScriptContext {
  public:
   V8ContextImpl(v8::Isolate* isolate, ScriptHost* host,
                 CefRefPtr<BrowserImpl> browser, CefRefPtr<FrameImpl> frame);
@@ -35,8 +32,6 @@ class V8ContextImpl : public AbsentV8Context {
   }
   NativeFunction* AddFunction(const CefString& name,
                               CefRefPtr<CefV8Handler> handler);
-  // The document is gone.
-  void Invalidate();
   // Runs |code| with this context entered, |start_line| being the number of
   // its first line; false with |exception| filled in when it threw or did
   // not compile. Microtasks queued meanwhile run at its end unless a scope
@@ -45,55 +40,35 @@ class V8ContextImpl : public AbsentV8Context {
            int start_line, v8::Local<v8::Value>* result,
            CefRefPtr<CefV8Exception>* exception);
 
-  bool IsValid() override { return valid_; }
-  CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
-  CefRefPtr<CefFrame> GetFrame() override { return frame_; }
-  CefRefPtr<CefV8Value> GetGlobal() override;
-  bool Enter() override;
-  bool Exit() override;
-  bool IsSame(CefRefPtr<CefV8Context> that) override {
-    return ContextHandle::Target(that.get()) == this;
-  }
-  bool Eval(const CefString& code,
-            const CefString& script_url,
-            int start_line,
-            CefRefPtr<CefV8Value>& retval,
-            CefRefPtr<CefV8Exception>& exception) override;
-
  private:
   static void Prompt(const v8::FunctionCallbackInfo<v8::Value>& info);
 
+  // ScriptContext:
+  CefRefPtr<CefV8Value> EngineGlobal() override;
+  void EnterEngine() override;
+  bool ExitEngine() override;
+  bool EvalInEngine(Evaluation& eval) override;
+  void InvalidateEngine() override;
+
   v8::Isolate* isolate_;
-  ScriptHost* host_;
   v8::Global<v8::Context> context_;
-  CefRefPtr<BrowserImpl> browser_;
-  CefRefPtr<FrameImpl> frame_;
-  bool valid_ = true;
   std::vector<std::unique_ptr<NativeFunction>> functions_;
 
   IMPLEMENT_REFCOUNTING(V8ContextImpl);
 };
 
-class V8ExceptionImpl : public AbsentV8Exception {
+class V8ExceptionImpl : public ScriptException {
  public:
   V8ExceptionImpl(v8::Isolate* isolate, v8::Local<v8::Context> context,
                   v8::Local<v8::Message> message,
                   v8::Local<v8::Value> exception);
 
-  CefString GetMessage() override { return message_; }
-  CefString GetSourceLine() override { return source_line_; }
-  CefString GetScriptResourceName() override { return resource_name_; }
-  int GetLineNumber() override { return line_; }
   int GetStartPosition() override { return start_position_; }
   int GetEndPosition() override { return end_position_; }
   int GetStartColumn() override { return start_column_; }
   int GetEndColumn() override { return end_column_; }
 
  private:
-  std::u16string message_;
-  std::u16string source_line_;
-  std::u16string resource_name_;
-  int line_ = 0;
   int start_position_ = 0;
   int end_position_ = 0;
   int start_column_ = 0;

@@ -1,8 +1,10 @@
 // Which numbers go to the host as integers.
-#ifndef PELK_BRIDGE_EXACT_INT_H_
-#define PELK_BRIDGE_EXACT_INT_H_
+#ifndef PELK_TEXT_EXACT_INT_H_
+#define PELK_TEXT_EXACT_INT_H_
 
 #include "include/cef_v8.h"
+
+namespace pelk {
 
 // True when |value| is an integer that GetIntValue reads exactly. CEF
 // answers IsInt for 2^31 .. 2^32-1 as well and then wraps GetIntValue
@@ -12,4 +14,6 @@ inline bool IsExactInt(CefV8Value& value) {
          static_cast<double>(value.GetIntValue()) == value.GetDoubleValue();
 }
 
-#endif  // PELK_BRIDGE_EXACT_INT_H_
+}  // namespace pelk
+
+#endif  // PELK_TEXT_EXACT_INT_H_

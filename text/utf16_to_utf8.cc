@@ -1,4 +1,4 @@
-#include "bridge/utf16_to_utf8.h"
+#include "text/utf16_to_utf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -6,6 +6,8 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+
+namespace pelk {
 
 namespace {
 
@@ -176,3 +178,5 @@ void WriteUtf8(const char16_t* text, size_t length, uint8_t* out) {
     *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
   }
 }
+
+}  // namespace pelk

@@ -1,11 +1,13 @@
 // UTF-16 text in UTF-8, as CEF converts it (a surrogate pair becomes one
 // 4-byte sequence, a lone surrogate U+FFFD), counted or written in place
 // rather than into a string of its own.
-#ifndef PELK_BRIDGE_UTF16_TO_UTF8_H_
-#define PELK_BRIDGE_UTF16_TO_UTF8_H_
+#ifndef PELK_TEXT_UTF16_TO_UTF8_H_
+#define PELK_TEXT_UTF16_TO_UTF8_H_
 
 #include <cstddef>
 #include <cstdint>
+
+namespace pelk {
 
 // The byte count of |length| UTF-16 units at |text| in UTF-8.
 size_t Utf8Length(const char16_t* text, size_t length);
@@ -15,4 +17,6 @@ size_t Utf8Length(const char16_t* text, size_t length);
 // and allocates nothing.
 void WriteUtf8(const char16_t* text, size_t length, uint8_t* out);
 
-#endif  // PELK_BRIDGE_UTF16_TO_UTF8_H_
+}  // namespace pelk
+
+#endif  // PELK_TEXT_UTF16_TO_UTF8_H_
