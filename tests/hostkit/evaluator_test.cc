@@ -34,6 +34,8 @@ constexpr milliseconds kGenerous{60000};
 // A script that keeps its renderer busy well past a short time-out.
 constexpr char16_t kSlowScript[] =
     u"var end = Date.now() + 1500; while (Date.now() < end) {} 'slow'";
+// One that waits in a prompt until the test answers it (Release).
+constexpr char16_t kHeldScript[] = u"executeInPelkSync('hold')";
 
 std::u16string Utf16(const std::string& ascii) {
   return std::u16string(ascii.begin(), ascii.end());
@@ -102,6 +104,8 @@ class Renderer {
     EXPECT_TRUE(process_->Send(message));
     return request;
   }
+  // Answers the prompt of kHeldScript: its call yields null.
+  void Release() { ASSERT_TRUE(process_->Send(cefsim::PromptReplyMsg{})); }
   // Ends the renderer after whatever it still runs, so that it leaves
   // nothing behind.
   void Exit() {
@@ -187,35 +191,37 @@ TEST_F(EvaluatorTest, ManyRequestsCompleteWithTheirOwnTimeOuts) {
 }
 
 // A cancel ends its own request only; CancelAll every pending one, but not
-// one added after it. Neither waits for a renderer.
+// one added after it. Neither waits for a renderer: the requests cancelled
+// here could not complete before their renderers' prompts are answered.
 TEST_F(EvaluatorTest, CancelsOneOrAll) {
   ASSERT_NO_FATAL_FAILURE(StartRenderers(4));
   Evaluator evaluator(tasks_.Poster());
-  // Renderer 0 is busy with a slow script; a request behind it would wait
-  // past its end.
-  const Evaluator::Id busy = Add(evaluator, 0, kSlowScript, kGenerous, 0);
+  const Evaluator::Id held = Add(evaluator, 0, kHeldScript, kGenerous, 0);
   const Evaluator::Id behind = Add(evaluator, 0, u"'behind'", kGenerous, 1);
   Add(evaluator, 1, u"'free'", kGenerous, 2);
   evaluator.Cancel(behind);
-  ASSERT_TRUE(RunUntilDelivered(2));
+  ASSERT_TRUE(tasks_.RunUntil([&] { return outcomes_[1] && outcomes_[2]; }));
   EXPECT_EQ(outcomes_[1]->status, Status::kCancelled);
+  ASSERT_TRUE(outcomes_[1]->abandoned);
   EXPECT_EQ(outcomes_[2]->status, Status::kReady);
   EXPECT_EQ(outcomes_[2]->text, "free");
-  EXPECT_FALSE(outcomes_[0]);  // still running
-  evaluator.Cancel(busy);
+  EXPECT_FALSE(outcomes_[0]);
+  EXPECT_EQ(evaluator.pending(), 1u);
+  evaluator.Cancel(held);
   ASSERT_TRUE(RunUntilDelivered(3));
   EXPECT_EQ(outcomes_[0]->status, Status::kCancelled);
-  ASSERT_TRUE(outcomes_[0]->abandoned);
 
-  for (size_t r = 0; r < 4; ++r)
-    Add(evaluator, r, kSlowScript, kGenerous, 3 + r);
+  Add(evaluator, 2, kHeldScript, kGenerous, 3);
+  Add(evaluator, 3, kHeldScript, kGenerous, 4);
+  Add(evaluator, 3, u"'queued'", kGenerous, 5);
   evaluator.CancelAll();
-  Add(evaluator, 1, u"'after'", kGenerous, 7);
-  ASSERT_TRUE(RunUntilDelivered(8));
-  for (size_t slot = 3; slot < 7; ++slot)
+  Add(evaluator, 1, u"'after'", kGenerous, 6);
+  ASSERT_TRUE(RunUntilDelivered(7));
+  for (size_t slot = 3; slot < 6; ++slot)
     EXPECT_EQ(outcomes_[slot]->status, Status::kCancelled) << slot;
-  EXPECT_EQ(outcomes_[7]->status, Status::kReady);
-  EXPECT_EQ(outcomes_[7]->text, "after");
+  EXPECT_EQ(outcomes_[6]->status, Status::kReady);
+  EXPECT_EQ(outcomes_[6]->text, "after");
+  for (size_t r : {size_t{0}, size_t{2}, size_t{3}}) renderers_[r].Release();
 }
 
 // Stop with requests pending returns without waiting for them: the slow
