@@ -224,15 +224,15 @@ TEST_F(EvaluatorTest, CancelsOneOrAll) {
   for (size_t r : {size_t{0}, size_t{2}, size_t{3}}) renderers_[r].Release();
 }
 
-// Stop with requests pending returns without waiting for them: the slow
-// scripts still run in their renderers when it is back; nothing is
-// delivered, nothing more can be added.
+// Stop with requests pending returns without waiting for them: these could
+// end only on their time-outs, since their renderers wait in prompts;
+// nothing is delivered, nothing more can be added.
 TEST_F(EvaluatorTest, StopAbandonsWhatIsPending) {
   ASSERT_NO_FATAL_FAILURE(StartRenderers(4));
   Evaluator evaluator(tasks_.Poster());
   std::atomic<int> called{0};
   for (size_t r = 0; r < 4; ++r)
-    evaluator.Add(renderers_[r].Send(kSlowScript), kGenerous,
+    evaluator.Add(renderers_[r].Send(kHeldScript), kGenerous,
                   [&](const EvaluationOutcome&) { ++called; });
   EXPECT_EQ(evaluator.pending(), 4u);
   evaluator.Stop();
@@ -242,6 +242,7 @@ TEST_F(EvaluatorTest, StopAbandonsWhatIsPending) {
             0u);
   EXPECT_EQ(called.load(), 0);
   EXPECT_EQ(tasks_.queued(), 0u);
+  for (Renderer& r : renderers_) r.Release();
 }
 
 // Without an executor the callback runs on the waiting thread.
