@@ -7,6 +7,7 @@
 
 #include "include/cef_browser.h"
 #include "pelk_hostkit/argument_record.h"
+#include "pelk_hostkit/cef/sync_call_dialog.h"
 #include "pelk_hostkit/message_value.h"
 
 class PelkHostDelegate {
@@ -18,17 +19,38 @@ class PelkHostDelegate {
   virtual void OnAsyncCall(CefRefPtr<CefBrowser> browser,
                            const pelk_hostkit::MessageValues& arguments) = 0;
 
-  // executeInPelkSync(...): |record| holds the values of the arguments of a
-  // kind with a tag, and their count. |origin_url| is the URL of the frame
-  // whose prompt carried the call: the main frame's when it is in the
-  // caller's process (a child's calls go through it), the calling frame's
-  // own when it is a cross-site frame in a process of its own. |*answer|
-  // (UTF-8) becomes the call's return value; returning false makes it
-  // yield null. The page's renderer waits until this returns.
-  virtual bool OnSyncCall(CefRefPtr<CefBrowser> browser,
-                          const std::string& origin_url,
-                          const pelk_hostkit::ArgumentRecordData& record,
-                          std::string* answer) = 0;
+  // executeInPelkSync(...), answered now: |record| holds the values of the
+  // arguments of a kind with a tag, and their count. |origin_url| is the URL
+  // of the frame whose prompt carried the call: the main frame's when it is
+  // in the caller's process (a child's calls go through it), the calling
+  // frame's own when it is a cross-site frame in a process of its own.
+  // |*answer| (UTF-8) becomes the call's return value; returning false makes
+  // it yield null. The page's renderer waits until this returns.
+  virtual bool OnSyncCall(CefRefPtr<CefBrowser> /* browser */,
+                          const std::string& /* origin_url */,
+                          const pelk_hostkit::ArgumentRecordData& /* record */,
+                          std::string* /* answer */) {
+    return false;
+  }
+
+  // executeInPelkSync(...), answered now or later: the delegate completes
+  // |dialog| (dialog->Answer(text) or Cancel()) on any thread, whenever it
+  // is ready; the page's renderer waits until then, and a dialog whose last
+  // reference goes is cancelled. The record is dialog->prompt().record. By
+  // default, OnSyncCall's answer at once. An answer too large for Chromium
+  // to carry goes to OnSyncCallFailed when answered through here.
+  virtual void OnSyncCallDialog(CefRefPtr<CefBrowser> browser,
+                                const std::string& origin_url,
+                                CefRefPtr<pelk_hostkit::SyncCallDialog> dialog) {
+    std::string answer;
+    if (!OnSyncCall(browser, origin_url, dialog->prompt().record, &answer)) {
+      dialog->Cancel();
+      return;
+    }
+    std::string reason;
+    if (!dialog->Answer(answer, &reason))
+      OnSyncCallFailed(browser, reason);
+  }
 
   // A synchronous call that yields null without reaching OnSyncCall's
   // answer: its record did not decode, or the answer was too large for

@@ -1,60 +1,59 @@
 // Runs scripts in a frame's renderer through "EvaluateJavaScript" and the
-// host kit's evaluation request, and hands each outcome back on the UI
-// thread. The wait for the renderer's state byte runs on a thread of its
-// own: the UI thread must stay free to answer prompts, since the evaluated
-// script (or the page) may be inside executeInPelkSync.
+// host kit's Evaluator, and hands each outcome back on the UI thread. All
+// pending requests wait together on the Evaluator's one thread, each with
+// its own time-out: the UI thread must stay free to answer prompts, since
+// the evaluated script (or the page) may be inside executeInPelkSync.
 #ifndef PELK_HOST_INTEGRATION_SCRIPT_EVALUATOR_H_
 #define PELK_HOST_INTEGRATION_SCRIPT_EVALUATOR_H_
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "include/cef_frame.h"
-#include "include/cef_thread.h"
+#include "pelk_hostkit/evaluator.h"
 
-// What the host learnt of one evaluation.
-struct EvaluationOutcome {
-  // The renderer completed the hand-off (the state byte read StateReady).
-  // False: the renderer reported a failure (|error| says which), or the
-  // time-out passed first (see the host kit's list of failures that look
-  // like this); the request was then given up, so that the renderer stops.
-  bool ready = false;
-  // The renderer opened the ControlBlock, even if it never finished.
-  bool reached = false;
-  // With a result: the script's outcome as UTF-8 text. Without one, the
-  // outcome was the empty text (undefined, null, a frame without context,
-  // ...) or could not be placed.
-  bool has_result = false;
-  std::string text;
-  // The host kit's reason when there is no usable result: the renderer's
-  // failure, or a result that could not be trusted; empty on a time-out.
-  std::string error;
-};
+// What the host learnt of one evaluation: |ready| (the hand-off completed),
+// |reached|, |has_result| and |text|, |error| (the kit's reason when there
+// is no usable result; empty on a time-out), and the kit's details (status,
+// abandoned, late, ...).
+using EvaluationOutcome = pelk_hostkit::EvaluationOutcome;
 
 class ScriptEvaluator : public CefBaseRefCounted {
  public:
-  using Callback = std::function<void(const EvaluationOutcome&)>;
+  using Callback = pelk_hostkit::Evaluator::Callback;
+  using Id = pelk_hostkit::Evaluator::Id;
 
-  // Call on the UI thread. Starts the waiting thread.
+  // Call on the UI thread. Starts the Evaluator's waiting thread.
   ScriptEvaluator();
   ScriptEvaluator(const ScriptEvaluator&) = delete;
   ScriptEvaluator& operator=(const ScriptEvaluator&) = delete;
 
   // Call on the UI thread: sends |script| to |frame|'s renderer and calls
-  // |callback| on the UI thread once the result is in or |timeout| has
-  // passed. False (and no callback) when no ControlBlock can be made.
-  // Requests wait one after another on the one waiting thread.
+  // |callback| on the UI thread once the result is in, the renderer reports
+  // a failure, |timeout| (from now) has passed or the request is cancelled.
+  // False (and no callback) when no ControlBlock can be made, the message
+  // would be too large for Chromium, or after Stop(). |*id| (when given)
+  // names the request for Cancel.
   bool Evaluate(CefRefPtr<CefFrame> frame,
                 const std::string& script,
                 std::chrono::milliseconds timeout,
-                Callback callback);
+                Callback callback,
+                Id* id = nullptr);
 
-  // Ends the waiting thread; call before CefShutdown.
+  // Ends one request, or every pending one, at once: abandoned, its
+  // callback called with status kCancelled.
+  void Cancel(Id id);
+  void CancelAll();
+
+  // Gives up every pending request (their callbacks are not called) and
+  // ends the waiting thread without waiting for any renderer; call before
+  // CefShutdown.
   void Stop();
 
  private:
-  CefRefPtr<CefThread> thread_;
+  std::unique_ptr<pelk_hostkit::Evaluator> evaluator_;
 
   IMPLEMENT_REFCOUNTING(ScriptEvaluator);
 };

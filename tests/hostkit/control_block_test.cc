@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -271,6 +272,42 @@ TEST(EvaluationRequestTest, EndsOnTimeOutOrCancelWithoutAReply) {
   EXPECT_EQ(late->text(), "late");
   EXPECT_TRUE(late->Acknowledge());
   EXPECT_EQ(WaitForWriter(writer), 0);
+}
+
+// What the host's time-out cannot tell alone: a renderer that never came
+// from one that got there after the host stopped looking. Abandon's
+// exchange learns the byte's value at the moment of giving up.
+TEST(EvaluationRequestTest, AbandonTellsALateRendererFromOneThatNeverCame) {
+  std::string error;
+  auto absent = EvaluationRequest::Create(&error);
+  ASSERT_TRUE(absent) << error;
+  EXPECT_EQ(absent->Wait(std::chrono::milliseconds(1)), Status::kTimedOut);
+  EXPECT_TRUE(absent->Abandon());
+  EXPECT_EQ(absent->abandoned(), 0);
+  EXPECT_FALSE(absent->late());
+
+  auto late = EvaluationRequest::Create(&error);
+  ASSERT_TRUE(late) << error;
+  EXPECT_EQ(late->Wait(std::chrono::milliseconds(1)), Status::kTimedOut);
+  // The test's own view of the byte, so that the request looks no more.
+  const int fd = shm_open(("/" + late->control_block_name()).c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  void* view = mmap(nullptr, 64, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  ASSERT_NE(view, MAP_FAILED);
+  const pid_t writer = StartWriter(late->control_block_name(), "text", "late");
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::atomic_ref<uint8_t>(*static_cast<uint8_t*>(view))
+                 .load(std::memory_order_acquire) != pelk_hostkit::kStateReady &&
+         std::chrono::steady_clock::now() < bound)
+    std::this_thread::yield();
+  munmap(view, 64);
+  EXPECT_EQ(late->state(), 0);  // as last seen
+  EXPECT_TRUE(late->Abandon());
+  EXPECT_EQ(late->abandoned(), pelk_hostkit::kStateReady);
+  EXPECT_TRUE(late->late());
+  // The writer stops at once on the abandonment.
+  EXPECT_EQ(WaitForWriter(writer), pelk_hostkit::kStateAbandoned);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 # includes the stand-in or the host simulator, its text utilities (text/)
 # include nothing of the product, and evaluate/ nothing of bridge/; the
 # stand-in never includes the product or the host kit, and the kit stands on
-# its own (no CEF, no product, no stand-in). The product includes the kit's headers as an installed kit is included
-# (<pelk_hostkit/...>), never by a path into its source tree.
+# its own (no CEF, no product, no stand-in) but for its CEF side (hostkit/cef:
+# CEF's headers and the kit). The product includes the kit's headers as an
+# installed kit is included (<pelk_hostkit/...>), never by a path into its
+# source tree.
 # Usage: cmake -DROOT=<tree> -P check_layering.cmake; fails with one line per
 # include that breaks a rule.
 
@@ -18,8 +20,15 @@ set(rules
   "platform|include app bridge evaluate text hostkit pelk_hostkit cefsim tools tests bench fuzz examples"
   "cefsim|app bridge evaluate platform text hostkit pelk_hostkit tools tests bench fuzz examples"
   "hostkit|include app bridge evaluate platform text cefsim tools tests bench fuzz examples"
+  "hostkit/cef|app bridge evaluate platform text cefsim tools tests bench fuzz examples"
   "examples|app bridge evaluate platform text cefsim tools tests bench fuzz"
   "tools|app bridge evaluate platform text tests bench fuzz examples")
+
+set(folders "")
+foreach(rule IN LISTS rules)
+  string(REGEX REPLACE "[|].*$" "" folder "${rule}")
+  list(APPEND folders "${folder}")
+endforeach()
 
 set(broken "")
 set(checked 0)
@@ -29,6 +38,20 @@ foreach(rule IN LISTS rules)
   list(GET parts 1 forbidden)
   string(REPLACE " " ";" forbidden "${forbidden}")
   file(GLOB_RECURSE sources "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cc")
+  # A folder inside this one with a rule of its own keeps to that rule.
+  foreach(inner IN LISTS folders)
+    string(FIND "${inner}" "${folder}/" at)
+    if(at EQUAL 0)
+      set(kept "")
+      foreach(source IN LISTS sources)
+        string(FIND "${source}" "${ROOT}/${inner}/" inside)
+        if(NOT inside EQUAL 0)
+          list(APPEND kept "${source}")
+        endif()
+      endforeach()
+      set(sources "${kept}")
+    endif()
+  endforeach()
   foreach(source IN LISTS sources)
     math(EXPR checked "${checked} + 1")
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")

@@ -188,6 +188,8 @@ TEST(EvaluateTest, GivingUpEndsTheRenderersPartAtOnce) {
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0]["outcome"], "timeout");
   EXPECT_EQ(e[0]["abandoned"], 0);  // given up before the renderer got there
+  EXPECT_EQ(e[0]["late"], false);
+  EXPECT_EQ(e[1]["late"], nullptr);
   EXPECT_EQ(e[0]["result"], nullptr);
   EXPECT_EQ(e[1]["outcome"], "ready");
   EXPECT_EQ(e[1]["result"], "2");

@@ -29,7 +29,7 @@ constexpr EventKind kEventKinds[] = {
     {"evaluate",
      {"frame", "script", "control_block", "outcome", "reached", "state",
       "result", "result_block", "result_length", "acknowledged", "abandoned",
-      "handled", "error"}},
+      "late", "handled", "error"}},
     {"exit", {"code", "unexpected", "killed"}},
 };
 

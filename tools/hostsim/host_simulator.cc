@@ -147,6 +147,7 @@ struct EvaluationSeen {
   std::string error;
   std::optional<uint8_t> acknowledged;
   std::optional<uint8_t> abandoned;  // the state that the abandonment replaced
+  bool late = false;  // the renderer got there after the time-out
 };
 
 // The wait of one request, as a host runs it off its prompt thread: wait,
@@ -159,8 +160,10 @@ EvaluationSeen AwaitEvaluation(pelk_hostkit::EvaluationRequest& request,
   EvaluationSeen seen;
   seen.status = request.Wait(timeout);
   if (seen.status == Status::kFailed) seen.error = request.error();
-  if (seen.status == Status::kTimedOut && request.Abandon())
+  if (seen.status == Status::kTimedOut && request.Abandon()) {
     seen.abandoned = request.abandoned();
+    seen.late = request.late();
+  }
   if (seen.status != Status::kReady)
     return seen;
   seen.text = request.CopyText();
@@ -497,6 +500,11 @@ bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
   json.Key("abandoned");
   if (seen.abandoned)
     json.Int(*seen.abandoned);
+  else
+    json.Null();
+  json.Key("late");
+  if (seen.abandoned)
+    json.Bool(seen.late);
   else
     json.Null();
   json.Key("handled");

@@ -131,6 +131,10 @@ class EvaluationRequest {
   bool Abandon();
   // The state byte that Abandon replaced.
   std::optional<uint8_t> abandoned() const { return abandoned_; }
+  // Abandon found the byte changed since the last look: after a time-out,
+  // the renderer got to the request late (one that never came leaves it as
+  // it was).
+  bool late() const { return abandoned_ && *abandoned_ != state_; }
 
  private:
   explicit EvaluationRequest(std::unique_ptr<ControlBlock> block);
