@@ -22,6 +22,9 @@ run() {
 run cmake -S "$root/hostkit" -B "$work/build" -DCMAKE_BUILD_TYPE=Release
 run cmake --build "$work/build" -j "$jobs"
 run cmake --install "$work/build" --prefix "$work/prefix"
+# The kit's reference goes with it.
+[ -f "$work/prefix/share/doc/pelk_hostkit/README.md" ] ||
+  { echo "check-hostkit-install: share/doc/pelk_hostkit/README.md was not installed" >&2; exit 1; }
 
 mkdir "$work/app"
 cat >"$work/app/CMakeLists.txt" <<'CMAKE'
