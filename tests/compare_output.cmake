@@ -1,9 +1,11 @@
-# Runs COMMAND (a ;-list) and compares its standard output, line by line,
-# with the file EXPECTED; fails naming the first line that differs.
-execute_process(COMMAND ${COMMAND}
+# Runs COMMAND (a ;-list; under EMULATOR when given) and compares its
+# standard output, line by line, with the file EXPECTED; fails naming the
+# first line that differs. Windows line ends count as plain ones.
+execute_process(COMMAND ${EMULATOR} ${COMMAND}
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc
   TIMEOUT 60)
 file(READ ${EXPECTED} _expected)
+string(REPLACE "\r" "" _out "${_out}")
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "exit code ${_rc}; output:\n${_out}\n${_err}")
 endif()
