@@ -1,7 +1,8 @@
 // What the stand-in does not implement, in one place: every method of the
-// CEF interfaces that the runtime implements answers here as CEF does where
-// a feature is absent (null, false, empty, 0; nothing done). The runtime's
-// classes derive from these and override only what they really do.
+// CEF interfaces that the runtime (and the browser process's side, in
+// cefsim/browser/) implements answers here as CEF does where a feature is
+// absent (null, false, empty, 0; nothing done). Their classes derive from
+// these and override only what they really do.
 #ifndef CEFSIM_RUNTIME_ABSENT_ABSENT_FEATURES_H_
 #define CEFSIM_RUNTIME_ABSENT_ABSENT_FEATURES_H_
 
