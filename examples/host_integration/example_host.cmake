@@ -11,8 +11,10 @@ add_executable(pelk_example_host
   ${CMAKE_CURRENT_LIST_DIR}/example_host.cc
   ${CMAKE_CURRENT_LIST_DIR}/value_text.cc
   ${CMAKE_CURRENT_LIST_DIR}/${_platform})
-pelk_cef_client(pelk_example_host)
+# The example's library first: mingw's linker reads libraries once, in order,
+# so the wrapper that it needs must come before libcef again.
 target_link_libraries(pelk_example_host PRIVATE pelk_host_integration)
+pelk_cef_client(pelk_example_host)
 pelk_warnings(pelk_example_host)
 add_dependencies(pelk_example_host pelk_subprocess)
 add_custom_command(TARGET pelk_example_host POST_BUILD
