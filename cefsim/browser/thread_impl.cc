@@ -14,11 +14,13 @@ ThreadImpl::ThreadImpl(bool stoppable)
   thread_ = std::thread([this, queue, &started, &has_id] {
     queue->BindToCurrentThread();
     {
+      // Notified under the lock: the constructor's locals end once it sees
+      // |has_id|.
       std::lock_guard<std::mutex> lock(mutex_);
       id_ = cef_get_current_platform_thread_id();
       has_id = true;
+      started.notify_all();
     }
-    started.notify_all();
     queue->RunUntilQuit();
     queue->Stop();
     queue->UnbindFromCurrentThread();
