@@ -1,6 +1,6 @@
 // A browser process on the stand-in's browser-side API, with the test
 // application as its renderer: prints one line per event it sees, for
-// browser_api_test.cmake to compare with what CEF would give.
+// tests/compare_output.cmake to compare with expected.txt, what CEF gives.
 //   browser_api_host <renderer executable> <page.html>
 #include <cstdio>
 #include <string>
@@ -74,8 +74,24 @@ class Client : public CefClient,
   }
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
     Print("before-close " + std::to_string(browser->GetIdentifier()));
-    if (++closed_ == 2)
-      CefQuitMessageLoop();
+    if (++closed_ < 2)
+      return;
+    // A delayed task runs after a later immediate one; only the UI thread
+    // takes tasks.
+    CefPostDelayedTask(TID_UI, base::BindOnce([] {
+                         Print("delayed task, then quit");
+                         CefQuitMessageLoop();
+                       }),
+                       30);
+    CefTaskRunner::GetForThread(TID_UI)->PostTask(
+        CefCreateClosureTask(base::BindOnce([] {
+          Print("task on " + Ui() + ", runner belongs here " +
+                (CefTaskRunner::GetForCurrentThread()->BelongsToThread(TID_UI)
+                     ? "true"
+                     : "false"));
+        })));
+    Print(std::string("post to IO ") +
+          (CefPostTask(TID_IO, base::BindOnce([] {})) ? "true" : "false"));
   }
   void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
                             bool is_loading,
