@@ -1,6 +1,6 @@
 // A browser process on the stand-in's browser-side API, with the test
 // application as its renderer: prints one line per event it sees, for
-// tests/compare_output.cmake to compare with expected.txt, what CEF gives.
+// tests/compare_output.cmake to compare with expected.txt.
 //   browser_api_host <renderer executable> <page.html>
 #include <cstdio>
 #include <string>
