@@ -1,13 +1,15 @@
 // What the stand-in does not implement, in one place: every method of the
-// CEF interfaces that the runtime implements answers here as CEF does where
-// a feature is absent (null, false, empty, 0; nothing done). The runtime's
-// classes derive from these and override only what they really do.
+// CEF interfaces that the runtime (and the browser process's side, in
+// cefsim/browser/) implements answers here as CEF does where a feature is
+// absent (null, false, empty, 0; nothing done). Their classes derive from
+// these and override only what they really do.
 #ifndef CEFSIM_RUNTIME_ABSENT_ABSENT_FEATURES_H_
 #define CEFSIM_RUNTIME_ABSENT_ABSENT_FEATURES_H_
 
 #include <vector>
 
 #include "include/cef_browser.h"
+#include "include/cef_client.h"
 #include "include/cef_command_line.h"
 #include "include/cef_dom.h"
 #include "include/cef_frame.h"
@@ -47,6 +49,122 @@ class AbsentBrowser : public CefBrowser {
   size_t GetFrameCount() override { return {}; }
   void GetFrameIdentifiers(std::vector<int64_t>& /*identifiers*/) override {}
   void GetFrameNames(std::vector<CefString>& /*names*/) override {}
+};
+
+class AbsentBrowserHost : public CefBrowserHost {
+ public:
+  CefRefPtr<CefBrowser> GetBrowser() override { return {}; }
+  void CloseBrowser(bool /*force_close*/) override {}
+  bool TryCloseBrowser() override { return {}; }
+  void SetFocus(bool /*focus*/) override {}
+  CefWindowHandle GetWindowHandle() override { return {}; }
+  CefWindowHandle GetOpenerWindowHandle() override { return {}; }
+  bool HasView() override { return {}; }
+  CefRefPtr<CefClient> GetClient() override { return {}; }
+  CefRefPtr<CefRequestContext> GetRequestContext() override { return {}; }
+  bool CanZoom(cef_zoom_command_t /*command*/) override { return {}; }
+  void Zoom(cef_zoom_command_t /*command*/) override {}
+  double GetDefaultZoomLevel() override { return {}; }
+  double GetZoomLevel() override { return {}; }
+  void SetZoomLevel(double /*zoomLevel*/) override {}
+  void RunFileDialog(
+      FileDialogMode /*mode*/,
+      const CefString& /*title*/,
+      const CefString& /*default_file_path*/,
+      const std::vector<CefString>& /*accept_filters*/,
+      CefRefPtr<CefRunFileDialogCallback> /*callback*/) override {}
+  void StartDownload(const CefString& /*url*/) override {}
+  void DownloadImage(
+      const CefString& /*image_url*/,
+      bool /*is_favicon*/,
+      uint32_t /*max_image_size*/,
+      bool /*bypass_cache*/,
+      CefRefPtr<CefDownloadImageCallback> /*callback*/) override {}
+  void Print() override {}
+  void PrintToPDF(const CefString& /*path*/,
+                  const CefPdfPrintSettings& /*settings*/,
+                  CefRefPtr<CefPdfPrintCallback> /*callback*/) override {}
+  void Find(const CefString& /*searchText*/,
+            bool /*forward*/,
+            bool /*matchCase*/,
+            bool /*findNext*/) override {}
+  void StopFinding(bool /*clearSelection*/) override {}
+  void ShowDevTools(const CefWindowInfo& /*windowInfo*/,
+                    CefRefPtr<CefClient> /*client*/,
+                    const CefBrowserSettings& /*settings*/,
+                    const CefPoint& /*inspect_element_at*/) override {}
+  void CloseDevTools() override {}
+  bool HasDevTools() override { return {}; }
+  bool SendDevToolsMessage(const void* /*message*/,
+                           size_t /*message_size*/) override {
+    return {};
+  }
+  int ExecuteDevToolsMethod(int /*message_id*/,
+                            const CefString& /*method*/,
+                            CefRefPtr<CefDictionaryValue> /*params*/) override {
+    return {};
+  }
+  CefRefPtr<CefRegistration> AddDevToolsMessageObserver(
+      CefRefPtr<CefDevToolsMessageObserver> /*observer*/) override {
+    return {};
+  }
+  void GetNavigationEntries(CefRefPtr<CefNavigationEntryVisitor> /*visitor*/,
+                            bool /*current_only*/) override {}
+  void ReplaceMisspelling(const CefString& /*word*/) override {}
+  void AddWordToDictionary(const CefString& /*word*/) override {}
+  bool IsWindowRenderingDisabled() override { return {}; }
+  void WasResized() override {}
+  void WasHidden(bool /*hidden*/) override {}
+  void NotifyScreenInfoChanged() override {}
+  void Invalidate(PaintElementType /*type*/) override {}
+  void SendExternalBeginFrame() override {}
+  void SendKeyEvent(const CefKeyEvent& /*event*/) override {}
+  void SendMouseClickEvent(const CefMouseEvent& /*event*/,
+                           MouseButtonType /*type*/,
+                           bool /*mouseUp*/,
+                           int /*clickCount*/) override {}
+  void SendMouseMoveEvent(const CefMouseEvent& /*event*/,
+                          bool /*mouseLeave*/) override {}
+  void SendMouseWheelEvent(const CefMouseEvent& /*event*/,
+                           int /*deltaX*/,
+                           int /*deltaY*/) override {}
+  void SendTouchEvent(const CefTouchEvent& /*event*/) override {}
+  void SendCaptureLostEvent() override {}
+  void NotifyMoveOrResizeStarted() override {}
+  int GetWindowlessFrameRate() override { return {}; }
+  void SetWindowlessFrameRate(int /*frame_rate*/) override {}
+  void ImeSetComposition(
+      const CefString& /*text*/,
+      const std::vector<CefCompositionUnderline>& /*underlines*/,
+      const CefRange& /*replacement_range*/,
+      const CefRange& /*selection_range*/) override {}
+  void ImeCommitText(const CefString& /*text*/,
+                     const CefRange& /*replacement_range*/,
+                     int /*relative_cursor_pos*/) override {}
+  void ImeFinishComposingText(bool /*keep_selection*/) override {}
+  void ImeCancelComposition() override {}
+  void DragTargetDragEnter(CefRefPtr<CefDragData> /*drag_data*/,
+                           const CefMouseEvent& /*event*/,
+                           DragOperationsMask /*allowed_ops*/) override {}
+  void DragTargetDragOver(const CefMouseEvent& /*event*/,
+                          DragOperationsMask /*allowed_ops*/) override {}
+  void DragTargetDragLeave() override {}
+  void DragTargetDrop(const CefMouseEvent& /*event*/) override {}
+  void DragSourceEndedAt(int /*x*/,
+                         int /*y*/,
+                         DragOperationsMask /*op*/) override {}
+  void DragSourceSystemDragEnded() override {}
+  CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry() override {
+    return {};
+  }
+  void SetAccessibilityState(cef_state_t /*accessibility_state*/) override {}
+  void SetAutoResizeEnabled(bool /*enabled*/,
+                            const CefSize& /*min_size*/,
+                            const CefSize& /*max_size*/) override {}
+  CefRefPtr<CefExtension> GetExtension() override { return {}; }
+  bool IsBackgroundHost() override { return {}; }
+  void SetAudioMuted(bool /*mute*/) override {}
+  bool IsAudioMuted() override { return {}; }
 };
 
 class AbsentFrame : public CefFrame {

@@ -1,7 +1,8 @@
 // What the stand-in does not implement, in one place: the library's static
 // and global C++ functions behind CEF's C API that a sub-process on the
-// stand-in never reaches for real (the browser process, views, networking,
-// files, tracing...). Each answers as CEF does where the feature is absent:
+// stand-in never reaches for real (views, networking, files, tracing, the
+// browser process's other threads...; what the browser process does have is
+// in cefsim/browser/). Each answers as CEF does where the feature is absent:
 // null, false, empty or 0, with nothing done. The interfaces' methods are in
 // absent_features.h.
 #include "include/cef_app.h"
@@ -76,26 +77,6 @@ CefRefPtr<CefBinaryValue> CefBinaryValue::Create(const void* data,
   return {};
 }
 
-bool CefBrowserHost::CreateBrowser(
-    const CefWindowInfo& windowInfo,
-    CefRefPtr<CefClient> client,
-    const CefString& url,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefDictionaryValue> extra_info,
-    CefRefPtr<CefRequestContext> request_context) {
-  return {};
-}
-
-CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(
-    const CefWindowInfo& windowInfo,
-    CefRefPtr<CefClient> client,
-    const CefString& url,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefDictionaryValue> extra_info,
-    CefRefPtr<CefRequestContext> request_context) {
-  return {};
-}
-
 CefRefPtr<CefBrowserView> CefBrowserView::CreateBrowserView(
     CefRefPtr<CefClient> client,
     const CefString& url,
@@ -147,10 +128,6 @@ bool CefCreateURL(const CefURLParts& parts, CefString& url) {
   return {};
 }
 
-bool CefCurrentlyOn(CefThreadId threadId) {
-  return {};
-}
-
 bool CefDeleteFile(const CefString& path, bool recursive) {
   return {};
 }
@@ -197,7 +174,6 @@ CefRefPtr<CefDisplay> CefDisplay::GetPrimaryDisplay() {
   return {};
 }
 
-void CefDoMessageLoopWork() {}
 
 CefRefPtr<CefDragData> CefDragData::Create() {
   return {};
@@ -231,13 +207,6 @@ bool CefGetTempDirectory(CefString& temp_dir) {
 }
 
 CefRefPtr<CefImage> CefImage::CreateImage() {
-  return {};
-}
-
-bool CefInitialize(const CefMainArgs& args,
-                   const CefSettings& settings,
-                   CefRefPtr<CefApp> application,
-                   void* windows_sandbox_info) {
   return {};
 }
 
@@ -316,16 +285,6 @@ CefRefPtr<CefPostDataElement> CefPostDataElement::Create() {
   return {};
 }
 
-bool CefPostDelayedTask(CefThreadId threadId,
-                        CefRefPtr<CefTask> task,
-                        int64_t delay_ms) {
-  return {};
-}
-
-bool CefPostTask(CefThreadId threadId, CefRefPtr<CefTask> task) {
-  return {};
-}
-
 CefRefPtr<CefPreferenceManager>
 CefPreferenceManager::GetGlobalPreferenceManager() {
   return {};
@@ -335,7 +294,6 @@ CefRefPtr<CefPrintSettings> CefPrintSettings::Create() {
   return {};
 }
 
-void CefQuitMessageLoop() {}
 
 bool CefRegisterExtension(const CefString& extension_name,
                           const CefString& javascript_code,
@@ -391,7 +349,6 @@ CefRefPtr<CefResponse> CefResponse::Create() {
   return {};
 }
 
-void CefRunMessageLoop() {}
 
 CefRefPtr<CefScrollView> CefScrollView::CreateScrollView(
     CefRefPtr<CefViewDelegate> delegate) {
@@ -413,7 +370,6 @@ CefSharedProcessMessageBuilder::Create(const CefString& name,
   return {};
 }
 
-void CefShutdown() {}
 
 CefRefPtr<CefStreamReader> CefStreamReader::CreateForData(void* data,
                                                           size_t size) {
@@ -440,14 +396,6 @@ CefRefPtr<CefStreamWriter> CefStreamWriter::CreateForHandler(
   return {};
 }
 
-CefRefPtr<CefTaskRunner> CefTaskRunner::GetForCurrentThread() {
-  return {};
-}
-
-CefRefPtr<CefTaskRunner> CefTaskRunner::GetForThread(CefThreadId threadId) {
-  return {};
-}
-
 CefRefPtr<CefTestServer> CefTestServer::CreateAndStart(
     uint16_t port,
     bool https_server,
@@ -458,15 +406,6 @@ CefRefPtr<CefTestServer> CefTestServer::CreateAndStart(
 
 CefRefPtr<CefTextfield> CefTextfield::CreateTextfield(
     CefRefPtr<CefTextfieldDelegate> delegate) {
-  return {};
-}
-
-CefRefPtr<CefThread> CefThread::CreateThread(
-    const CefString& display_name,
-    cef_thread_priority_t priority,
-    cef_message_loop_type_t message_loop_type,
-    bool stoppable,
-    cef_com_init_mode_t com_init_mode) {
   return {};
 }
 

@@ -1,0 +1,40 @@
+#include "cefsim/browser/host_frame.h"
+
+#include <cstdlib>
+
+#include "cefsim/browser/host_browser.h"
+#include "cefsim/channel/mojo_message_size.h"
+#include "cefsim/runtime/canonical_url.h"
+#include "cefsim/runtime/values_impl.h"
+
+namespace cefsim {
+
+void HostFrame::set_url(const std::u16string& url) {
+  url_ = CanonicalUrl(url);
+}
+
+CefRefPtr<CefBrowser> HostFrame::GetBrowser() {
+  return browser_.get();
+}
+
+void HostFrame::SendProcessMessage(CefProcessId target_process,
+                                   CefRefPtr<CefProcessMessage> message) {
+  // Every process message in this library is one of ours.
+  auto* impl = static_cast<ProcessMessageImpl*>(message.get());
+  if (target_process != PID_RENDERER || !impl || !impl->IsValid())
+    return;
+  ProcessMessageMsg out;
+  out.name = impl->GetName().ToString16();
+  out.args = impl->TakeWireArgs();
+  impl->Invalidate();
+  if (!browser_)
+    return;
+  // Mojo's CHECK in the sending process: a message of 128 MiB or more ends
+  // the browser process here.
+  if (ExceedsMojoLimit(ProcessMessageBytes(out.name, out.args)))
+    std::abort();
+  out.browser = browser_->GetIdentifier();
+  browser_->SendToRenderer(out);
+}
+
+}  // namespace cefsim
