@@ -135,7 +135,7 @@ void WaitForHost(void* writes) {
     }
     if (age < kSpin) continue;
     if (age < kYield) {
-      YieldProcessor();
+      YieldToOtherThreads();
       continue;
     }
     SleepMicroseconds(sleep);

@@ -11,7 +11,7 @@ bool StartDetachedThread(void (*body)(void* argument), void* argument);
 
 // Gives the processor to another thread that is ready to run, if any, so a
 // wait on another process never holds a core that process needs.
-void YieldProcessor();
+void YieldToOtherThreads();
 // Sleeps about |microseconds| (at least a yield).
 void SleepMicroseconds(unsigned microseconds);
 

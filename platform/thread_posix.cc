@@ -37,7 +37,7 @@ bool StartDetachedThread(void (*body)(void* argument), void* argument) {
   return pthread_detach(thread) == 0;
 }
 
-void YieldProcessor() { sched_yield(); }
+void YieldToOtherThreads() { sched_yield(); }
 
 void SleepMicroseconds(unsigned microseconds) {
   timespec t{static_cast<time_t>(microseconds / 1000000),

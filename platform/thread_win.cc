@@ -36,7 +36,7 @@ bool StartDetachedThread(void (*body)(void* argument), void* argument) {
   return CloseHandle(thread) != 0;
 }
 
-void YieldProcessor() { SwitchToThread(); }
+void YieldToOtherThreads() { SwitchToThread(); }
 
 // Sleep's unit is a millisecond, and Sleep(1) may last a whole timer tick:
 // shorter sleeps are yields.
