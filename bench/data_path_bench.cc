@@ -158,9 +158,8 @@ constexpr size_t kUrlLength = 20;
 void PromptScriptFigures(const bench::Options& options) {
   std::printf(
       "executeInPelkSync's record + Base64 + script against one memcpy of "
-      "the Base64 size (time ratio, goal <= 4; the latin text is there to "
-      "show the conversion's share)\n");
-  for (const char* kind : {"ascii", "latin"}) {
+      "the Base64 size (time ratio, goal <= 4 for each text)\n");
+  for (const char* kind : {"ascii", "latin", "cjk"}) {
     const CefV8ValueList arguments = {
         FakeV8Value::String(Text(kind, size_t{1} << 20))};
     PromptScript probe;

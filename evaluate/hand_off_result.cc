@@ -9,6 +9,7 @@
 #include "platform/fault_guard.h"
 #include "platform/random.h"
 #include "platform/shared_memory.h"
+#include "platform/thread.h"
 
 namespace pelk {
 
@@ -102,21 +103,43 @@ void Place(void* writes) {
   Move(writes);
 }
 
-// Spins, without sleeping, while the host leaves the byte at StateReady, for
-// at most kAcknowledgeSeconds; then takes the result back, unless the host
-// answered at the last moment. |moved| tells that it did.
+// How the renderer waits for the acknowledgement: polls without pause for
+// kSpin (a host on another core answers within microseconds), then yields
+// until kYield, so that a host sharing this core gets it, then sleeps from
+// kFirstSleep doubling to kMaxSleep.
+constexpr auto kSpin = std::chrono::microseconds(20);
+constexpr auto kYield = std::chrono::microseconds(2000);
+constexpr unsigned kFirstSleep = 50;
+constexpr unsigned kMaxSleep = 1000;
+constexpr int kPollsPerClockRead = 64;
+
+// Waits while the host leaves the byte at StateReady, for at most
+// kAcknowledgeSeconds; then takes the result back, unless the host answered
+// at the last moment. |moved| tells that it did.
 void WaitForHost(void* writes) {
   SharedWrites* w = static_cast<SharedWrites*>(writes);
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::seconds(kAcknowledgeSeconds);
+  unsigned sleep = kFirstSleep;
   w->moved = false;
-  while (StateByte(w->control).load(std::memory_order_acquire) == StateReady) {
-    if (std::chrono::steady_clock::now() - start >= limit) {
+  for (;;) {
+    for (int i = 0; i < kPollsPerClockRead; ++i)
+      if (StateByte(w->control).load(std::memory_order_acquire) != StateReady)
+        return;
+    const auto age = std::chrono::steady_clock::now() - start;
+    if (age >= limit) {
       w->from = StateReady;
       w->to = StateWithdrawn;
       Move(writes);
       return;
     }
+    if (age < kSpin) continue;
+    if (age < kYield) {
+      YieldToOtherThreads();
+      continue;
+    }
+    SleepMicroseconds(sleep);
+    sleep = sleep * 2 < kMaxSleep ? sleep * 2 : kMaxSleep;
   }
 }
 

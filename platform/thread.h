@@ -9,6 +9,12 @@ namespace pelk {
 // created or detached; the failure is reported, never thrown.
 bool StartDetachedThread(void (*body)(void* argument), void* argument);
 
+// Gives the processor to another thread that is ready to run, if any, so a
+// wait on another process never holds a core that process needs.
+void YieldToOtherThreads();
+// Sleeps about |microseconds| (at least a yield).
+void SleepMicroseconds(unsigned microseconds);
+
 }  // namespace pelk
 
 #endif  // PELK_PLATFORM_THREAD_H_

@@ -1,6 +1,8 @@
 #include "platform/thread.h"
 
 #include <pthread.h>
+#include <sched.h>
+#include <time.h>
 
 #include <new>
 
@@ -33,6 +35,14 @@ bool StartDetachedThread(void (*body)(void* argument), void* argument) {
     return false;
   }
   return pthread_detach(thread) == 0;
+}
+
+void YieldToOtherThreads() { sched_yield(); }
+
+void SleepMicroseconds(unsigned microseconds) {
+  timespec t{static_cast<time_t>(microseconds / 1000000),
+             static_cast<long>(microseconds % 1000000) * 1000};
+  nanosleep(&t, nullptr);
 }
 
 }  // namespace pelk

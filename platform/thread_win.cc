@@ -36,4 +36,15 @@ bool StartDetachedThread(void (*body)(void* argument), void* argument) {
   return CloseHandle(thread) != 0;
 }
 
+void YieldToOtherThreads() { SwitchToThread(); }
+
+// Sleep's unit is a millisecond, and Sleep(1) may last a whole timer tick:
+// shorter sleeps are yields.
+void SleepMicroseconds(unsigned microseconds) {
+  if (microseconds < 1000)
+    SwitchToThread();
+  else
+    Sleep(microseconds / 1000);
+}
+
 }  // namespace pelk

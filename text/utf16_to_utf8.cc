@@ -153,29 +153,57 @@ size_t Utf8Length(const char16_t* text, size_t length) {
 void WriteUtf8(const char16_t* text, size_t length, uint8_t* out) {
   size_t i = 0;
   while (i < length) {
-    if (i + kRun <= length && RunIsAscii(text + i)) {
-      for (size_t k = 0; k < kRun; ++k)
-        out[k] = static_cast<uint8_t>(text[i + k]);
-      out += kRun;
-      i += kRun;
-      continue;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Eight ASCII units at a time, narrowed in one step.
+    const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 8 <= length) {
+      const __m128i units =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, non_ascii),
+                                            zero)) != 0xFFFF)
+        break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                       _mm_packus_epi16(units, units));
+      out += 8;
+      i += 8;
     }
-    if (text[i] < 0x80) {
-      *out++ = static_cast<uint8_t>(text[i++]);
-      continue;
+#endif
+    // The next eight units one at a time, without a code point's detour
+    // for anything but a surrogate.
+    const size_t stop = length - i < 8 ? length : i + 8;
+    while (i < stop) {
+      const char16_t c = text[i];
+      if (c < 0x80) {
+        *out++ = static_cast<uint8_t>(c);
+        ++i;
+      } else if (c < 0x800) {
+        out[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
+        out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        out += 2;
+        ++i;
+      } else if (c < 0xD800 || c > 0xDFFF) {
+        out[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
+        out[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        out += 3;
+        ++i;
+      } else {
+        const char32_t p = NextCodePoint(text, length, &i);
+        if (p < 0x10000) {
+          out[0] = static_cast<uint8_t>(0xE0 | (p >> 12));
+          out[1] = static_cast<uint8_t>(0x80 | ((p >> 6) & 0x3F));
+          out[2] = static_cast<uint8_t>(0x80 | (p & 0x3F));
+          out += 3;
+        } else {
+          out[0] = static_cast<uint8_t>(0xF0 | (p >> 18));
+          out[1] = static_cast<uint8_t>(0x80 | ((p >> 12) & 0x3F));
+          out[2] = static_cast<uint8_t>(0x80 | ((p >> 6) & 0x3F));
+          out[3] = static_cast<uint8_t>(0x80 | (p & 0x3F));
+          out += 4;
+        }
+      }
     }
-    const char32_t c = NextCodePoint(text, length, &i);
-    if (c < 0x800) {
-      *out++ = static_cast<uint8_t>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-      *out++ = static_cast<uint8_t>(0xE0 | (c >> 12));
-      *out++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-      *out++ = static_cast<uint8_t>(0xF0 | (c >> 18));
-      *out++ = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-      *out++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    }
-    *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
   }
 }
 

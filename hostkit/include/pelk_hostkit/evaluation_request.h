@@ -48,13 +48,14 @@
 
 namespace pelk_hostkit {
 
-// How Wait polls the state byte: without pause for |spin| (the result of a
-// short script is seen within a microsecond or so), then yielding the
-// processor between polls until |yield|, then sleeping between polls, from
+// How Wait polls the state byte: without pause for |spin| (a result written
+// on another core is seen within a microsecond or so), then yielding the
+// processor between polls until |yield|, so that a renderer sharing this core
+// runs at once instead of after a scheduler slice, then sleeping between polls, from
 // 50 microseconds doubling to |max_sleep|, so that a long wait costs next to
 // no processor time.
 struct WaitPolicy {
-  std::chrono::microseconds spin{2000};
+  std::chrono::microseconds spin{20};
   std::chrono::microseconds yield{20000};
   std::chrono::microseconds max_sleep{1000};
 };

@@ -1,0 +1,171 @@
+// A small evaluation round trip as a host sees it: "EvaluateJavaScript" of
+// `1+1` to pelk_subprocess on the stand-in, through the host kit, from the
+// request's creation to the text held and acknowledged. The floor, measured
+// in the same run: one message to a test renderer (cefsim_testapp), its
+// `Eval`, one message back. The two alternate; each is run on two cores as
+// given and then with host and renderers pinned to one core, where a wait
+// that does not give the core away costs a scheduler slice.
+//   small_round_trip_bench PELK_SUBPROCESS CEFSIM_TESTAPP [ROUNDS]
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cefsim/host/sub_process.h"
+#include "pelk_hostkit/evaluation_request.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kWait = std::chrono::seconds(10);
+
+std::unique_ptr<cefsim::SubProcess> Start(const char* program) {
+  std::string error;
+  auto renderer = cefsim::SubProcess::Launch(
+      program, {"--type=renderer", "--no-sandbox"}, &error);
+  if (!renderer) {
+    std::fprintf(stderr, "small_round_trip_bench: %s\n", error.c_str());
+    return nullptr;
+  }
+  renderer->Send(cefsim::CreateBrowserMsg{1});
+  renderer->Send(cefsim::LoadDocumentMsg{1, u"main", u"", u"https://app.test/",
+                                         u"", false});
+  if (!renderer->Send(cefsim::PingMsg{1})) return nullptr;
+  for (;;) {
+    auto m = renderer->Receive(std::chrono::milliseconds(10000));
+    if (!m) return nullptr;
+    if (std::get_if<cefsim::PongMsg>(&*m)) return renderer;
+  }
+}
+
+// Reads what the renderer sent without waiting, so that its pipe never fills.
+void Drain(cefsim::SubProcess& renderer) {
+  while (renderer.Receive(std::chrono::milliseconds(0))) {
+  }
+}
+
+// One evaluation through the kit; microseconds, or a negative on failure.
+double Ours(cefsim::SubProcess& renderer) {
+  const auto start = Clock::now();
+  std::string error;
+  auto request = pelk_hostkit::EvaluationRequest::Create(&error);
+  if (!request) return -1;
+  std::u16string block(request->control_block_name().begin(),
+                       request->control_block_name().end());
+  renderer.Send(cefsim::ProcessMessageMsg{
+      1, u"main", u"EvaluateJavaScript", {block, std::u16string(u"1+1")}});
+  if (request->Wait(kWait) != pelk_hostkit::EvaluationRequest::Status::kReady)
+    return -1;
+  if (request->text() != "2") return -1;
+  request->Acknowledge();
+  request.reset();
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// One message to the test renderer, its Eval, its answer back.
+double Floor(cefsim::SubProcess& renderer) {
+  const auto start = Clock::now();
+  renderer.Send(cefsim::ProcessMessageMsg{
+      1, u"main", u"Eval", {std::u16string(u"1+1"), std::u16string(u"")}});
+  for (;;) {
+    auto m = renderer.Receive(std::chrono::milliseconds(10000));
+    if (!m) return -1;
+    if (auto* f = std::get_if<cefsim::FrameMessageMsg>(&*m))
+      if (f->name == u"evalResult") break;
+  }
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
+}
+
+double Sum(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x;
+  return s;
+}
+
+bool Run(const char* pelk, const char* testapp, int rounds, const char* how) {
+  auto product = Start(pelk);
+  auto test = Start(testapp);
+  if (!product || !test) {
+    std::fprintf(stderr, "small_round_trip_bench: a renderer did not start\n");
+    return false;
+  }
+  for (int i = 0; i < 50; ++i) {  // warm both
+    Ours(*product);
+    Drain(*product);
+    Floor(*test);
+  }
+  std::vector<double> ours, floor;
+  for (int i = 0; i < rounds; ++i) {
+    const double o = Ours(*product);
+    Drain(*product);
+    const double f = Floor(*test);
+    if (o < 0 || f < 0) {
+      std::fprintf(stderr, "small_round_trip_bench: a round failed\n");
+      return false;
+    }
+    ours.push_back(o);
+    floor.push_back(f);
+  }
+  product->Send(cefsim::ExitMsg{0});
+  test->Send(cefsim::ExitMsg{0});
+  product->WaitForExit(std::chrono::seconds(10));
+  test->WaitForExit(std::chrono::seconds(10));
+
+  const double o50 = Percentile(ours, 0.5), f50 = Percentile(floor, 0.5);
+  std::printf("%s, %d rounds (us):\n", how, rounds);
+  std::printf("  kit round trip  p50 %8.1f  p90 %8.1f  p99 %8.1f  %8.0f/s\n", o50,
+              Percentile(ours, 0.9), Percentile(ours, 0.99), 1e6 * rounds / Sum(ours));
+  std::printf("  floor           p50 %8.1f  p90 %8.1f  p99 %8.1f  %8.0f/s\n", f50,
+              Percentile(floor, 0.9), Percentile(floor, 0.99),
+              1e6 * rounds / Sum(floor));
+  std::printf("  ratio p50       %.2f (goal <= 3)\n", o50 / f50);
+  return true;
+}
+
+double LoadAverage() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  return load;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr,
+                 "small_round_trip_bench: usage: PELK_SUBPROCESS CEFSIM_TESTAPP "
+                 "[ROUNDS]\n");
+    return 2;
+  }
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2000;
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  sched_getaffinity(0, sizeof(cpus), &cpus);
+  std::printf("load average %.1f, %d cores allowed\n", LoadAverage(),
+              CPU_COUNT(&cpus));
+  if (!Run(argv[1], argv[2], rounds, "as started")) return 1;
+
+  // Host and renderers on one core: the renderers inherit the mask.
+  int first = 0;
+  while (!CPU_ISSET(first, &cpus)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  sched_setaffinity(0, sizeof(one), &one);
+  if (!Run(argv[1], argv[2], rounds, "host and renderer on one core")) return 1;
+  std::printf("  goals on one core: p99 <= 1000 us, >= 2000 requests/s\n");
+  return 0;
+}
