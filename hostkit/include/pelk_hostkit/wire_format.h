@@ -22,6 +22,76 @@ inline constexpr char kEvaluateMessageName[] = "EvaluateJavaScript";
 inline constexpr size_t kEvaluateControlBlockIndex = 0;
 inline constexpr size_t kEvaluateScriptIndex = 1;
 
+// The awaited evaluation. "EvaluateJavaScriptAwait" goes from the host to a
+// frame with entry 0 the host's request id (any string; it comes back as
+// is) and entry 1 the script. The renderer evaluates the script in that
+// frame; a Promise or other thenable is awaited without blocking the
+// renderer. When the outcome is known, the same frame sends
+// "EvaluateJavaScriptAwaitResult" back, in one of two forms:
+//   - a list: entry 0 the request id, entry 1 the outcome's JSON text;
+//   - a shared-memory message (CefSharedProcessMessageBuilder; no argument
+//     list), when the list would not fit the message limit or the text is
+//     at least kAwaitSharedFromBytes: the region holds a u32 LE byte count
+//     of the request id's UTF-8 at kAwaitRegionIdLengthOffset, a u64 LE byte
+//     count of the JSON text's UTF-8 at kAwaitRegionJsonLengthOffset, then
+//     the id's bytes from kAwaitRegionHeaderSize and the JSON text's bytes
+//     right after them. The region may be larger than that.
+// The outcome's JSON text is one object with exactly one of these members:
+//   {"value": V, "type": T}  the script's value (a Promise's fulfilment);
+//                            T is "undefined", "null", "boolean",
+//                            "number", "string", "array", "object",
+//                            "function", "date" or "other" (symbol, BigInt)
+//   {"exception": {"kind": "thrown" | "rejected", "name": S, "message": S,
+//                  "line": N | null, "column": N | null, "stack": S | null,
+//                  "value": V (a rejection's or throw's non-Error value)}}
+//   {"error": {"code": C, "message": S}}  no outcome could be had, C below.
+// docs/structured_values.md gives the rules that turn a script value into
+// V (the same rules for an async call's arguments, minus JSON's text).
+inline constexpr char kAwaitMessageName[] = "EvaluateJavaScriptAwait";
+inline constexpr char kAwaitResultMessageName[] =
+    "EvaluateJavaScriptAwaitResult";
+inline constexpr size_t kAwaitIdIndex = 0;
+inline constexpr size_t kAwaitScriptIndex = 1;
+inline constexpr size_t kAwaitJsonIndex = 1;
+inline constexpr size_t kAwaitSharedFromBytes = 65536;
+inline constexpr size_t kAwaitRegionIdLengthOffset = 0;
+inline constexpr size_t kAwaitRegionJsonLengthOffset = 4;
+inline constexpr size_t kAwaitRegionHeaderSize = 12;
+// Codes of {"error": ...}.
+inline constexpr char kAwaitErrorContextReleased[] = "context_released";
+inline constexpr char kAwaitErrorNoContext[] = "no_context";
+inline constexpr char kAwaitErrorCycle[] = "cycle";
+inline constexpr char kAwaitErrorTooDeep[] = "too_deep";
+inline constexpr char kAwaitErrorTooLarge[] = "too_large";
+inline constexpr char kAwaitErrorReadFailed[] = "read_failed";
+// Limits of a value: nesting of arrays and objects (the value itself is
+// depth 0), and the JSON text's UTF-8 bytes.
+inline constexpr size_t kMaxValueDepth = 1000;
+inline constexpr uint64_t kMaxAwaitJsonBytes = uint64_t{1} << 30;
+
+// The async page call, present only in renderers started with the switch
+// kAsyncCallSwitch ("--pelk-async-calls"). executeInPelkAsync(...) returns a
+// Promise and sends "executeInPelkAsync" from the calling frame: entry 0 the
+// call id (int, above 0, unique among the renderer's pending calls), then
+// one entry per argument: null, bool, int, double, string, or (arrays and
+// objects) a list or a dictionary, nested at most kMaxValueDepth deep. The
+// host answers with "executeInPelkAsyncReply" to that frame: entry 0 the
+// call id, entry 1 a bool (true: fulfil; false: reject), entry 2 the value
+// (any of those types) or the rejection's message (a string). A reply for a
+// call that is not pending (unknown, answered, or its document gone) is
+// ignored. At most kMaxPendingAsyncCalls per document are pending; the next
+// call's Promise rejects at once.
+inline constexpr char kAsyncCallSwitch[] = "pelk-async-calls";
+inline constexpr char kAsyncCallFunctionName[] = "executeInPelkAsync";
+inline constexpr char kAsyncCallMessageName[] = "executeInPelkAsync";
+inline constexpr char kAsyncReplyMessageName[] = "executeInPelkAsyncReply";
+inline constexpr size_t kAsyncCallIdIndex = 0;
+inline constexpr size_t kAsyncCallFirstArgumentIndex = 1;
+inline constexpr size_t kAsyncReplyIdIndex = 0;
+inline constexpr size_t kAsyncReplyFulfilledIndex = 1;
+inline constexpr size_t kAsyncReplyValueIndex = 2;
+inline constexpr size_t kMaxPendingAsyncCalls = 16384;
+
 // The message text of the prompt that carries a synchronous call: this
 // prefix, then the argument record in RFC 4648 Base64 with pad characters
 // and no line breaks.
