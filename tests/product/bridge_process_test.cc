@@ -197,18 +197,8 @@ TEST(ExecuteInPelkSyncTest, LargeCallsReachTheHostWhole) {
       RunHostsim(script_cases::LargeSyncScenario(), PELK_SUBPROCESS_PATH,
                  {"--max-string", "4096"});
   EXPECT_EQ(t.hostsim_exit, 0);
-  const std::vector<json> prompts = t.Of("prompt");
-  ASSERT_EQ(prompts.size(), std::size(script_cases::kLargeSyncCases));
-  for (size_t i = 0; i < prompts.size(); ++i) {
-    SCOPED_TRACE(script_cases::kLargeSyncCases[i].units);
-    EXPECT_EQ(script_cases::LargeSyncMismatch(prompts[i],
-                                              script_cases::kLargeSyncCases[i]),
-              "");
-  }
-  ASSERT_EQ(t.Of("message").size(), 1u);
-  EXPECT_EQ(t.Of("message")[0]["args"],
-            json::array({{{"string", "whole"}}, {{"string", "whole"}},
-                         {{"string", "whole"}}}));
+  EXPECT_EQ(script_cases::LargeSyncRunMismatch(t.Of("prompt"), t.Of("message")),
+            "");
 }
 
 // A 130 MiB executeInPelk and a 100 MiB executeInPelkSync (the 400 MiB call

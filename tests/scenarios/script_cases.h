@@ -7,6 +7,7 @@
 #define PELK_TESTS_SCENARIOS_SCRIPT_CASES_H_
 
 #include <cstring>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -230,6 +231,24 @@ inline std::string LargeSyncMismatch(const json& prompt, const LargeSyncCase& c)
   if (value["bytes"] != wanted_string["bytes"] ||
       value["sha256"] != wanted_string["sha256"])
     return "value " + value.dump();
+  return "";
+}
+
+// Checks a whole run of LargeSyncScenario: one prompt per case, each whole,
+// then the one message with every answer. Empty when it holds.
+inline std::string LargeSyncRunMismatch(const std::vector<json>& prompts,
+                                        const std::vector<json>& messages) {
+  if (prompts.size() != std::size(kLargeSyncCases))
+    return std::to_string(prompts.size()) + " prompts";
+  for (size_t i = 0; i < prompts.size(); ++i) {
+    const std::string mismatch = LargeSyncMismatch(prompts[i], kLargeSyncCases[i]);
+    if (!mismatch.empty())
+      return std::to_string(kLargeSyncCases[i].units) + " units: " + mismatch;
+  }
+  const json whole = {{"string", "whole"}};
+  if (messages.size() != 1 ||
+      messages[0]["args"] != json::array({whole, whole, whole}))
+    return "messages " + json(messages).dump();
   return "";
 }
 

@@ -135,15 +135,8 @@ TEST(WindowsScriptTest, ChildFrameCallPromptsInTheMainFrame) {
 // and digests, as hostsim prints long strings), in one run.
 TEST(WindowsScriptTest, LargeSyncCallsReachTheHostWhole) {
   const Transcript t = RunHostsim(script_cases::LargeSyncScenario());
-  const std::vector<json> prompts = t.Of("prompt");
-  ASSERT_EQ(prompts.size(), std::size(script_cases::kLargeSyncCases));
-  for (size_t i = 0; i < prompts.size(); ++i) {
-    SCOPED_TRACE(script_cases::kLargeSyncCases[i].units);
-    EXPECT_EQ(script_cases::LargeSyncMismatch(prompts[i],
-                                              script_cases::kLargeSyncCases[i]),
-              "");
-  }
-  ASSERT_EQ(t.Of("message").size(), 1u);
+  EXPECT_EQ(script_cases::LargeSyncRunMismatch(t.Of("prompt"), t.Of("message")),
+            "");
 }
 
 TEST(WindowsScriptTest, CallsBeyondChromiumsLimitThrowInThePage) {
