@@ -48,6 +48,12 @@ add_subdirectory(${CEF_LIBCEF_DLL_WRAPPER_PATH} libcef_dll_wrapper)
 # CEF's own sources build in batches: each one parses CEF's headers once for
 # thirty files, which takes a fifth of the time.
 set_target_properties(libcef_dll_wrapper PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 30)
+# Alone, as without batches: a program that needs nothing of it (the stand-in's
+# other-revision library has no cef_set_osmodal_loop) must not link it in.
+set_source_files_properties(
+  ${CEF_LIBCEF_DLL_WRAPPER_PATH}/wrapper/libcef_dll_wrapper2.cc
+  DIRECTORY ${CEF_LIBCEF_DLL_WRAPPER_PATH}
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 if(NOT PELK_STANDIN)
   ADD_LOGICAL_TARGET("libcef_lib" "${CEF_LIB_DEBUG}" "${CEF_LIB_RELEASE}")
