@@ -97,9 +97,11 @@ TEST(WireCodecTest, NoTruncatedOrExtendedBodyDecodes) {
     EXPECT_FALSE(decode(body)) << "trailing byte accepted";
   };
   for (const auto& m : HostMessages())
-    check(Encode(m).Flatten(), DecodeHostToChild);
+    check(Encode(m).Flatten(),
+          [](const std::vector<uint8_t>& b) { return DecodeHostToChild(b); });
   for (const auto& m : ChildMessages())
-    check(Encode(m).Flatten(), DecodeChildToHost);
+    check(Encode(m).Flatten(),
+          [](const std::vector<uint8_t>& b) { return DecodeChildToHost(b); });
 }
 
 TEST(WireCodecTest, GarbageIsRejected) {
