@@ -122,22 +122,30 @@ WireWriter& WireWriter::Region(const SharedRegion& region) {
       .U32(static_cast<uint32_t>(token >> 32));
 }
 
+namespace {
+
+// How deep |value| nests: 0 for a simple value, 1 for a container holding
+// simple values only.
+size_t ValueDepth(const WireValue& value) {
+  size_t below = 0;
+  if (const auto* list = std::get_if<WireBox<WireList>>(&value)) {
+    for (const WireValue& item : (*list)->items)
+      below = std::max(below, ValueDepth(item));
+  } else if (const auto* dict = std::get_if<WireBox<WireDict>>(&value)) {
+    for (const auto& entry : (*dict)->entries)
+      below = std::max(below, ValueDepth(entry.second));
+  } else {
+    return 0;
+  }
+  return below + 1;
+}
+
+}  // namespace
+
 size_t WireDepth(const WireValueList& values) {
   size_t deepest = 0;
-  for (const WireValue& value : values) {
-    if (const auto* list = std::get_if<WireBox<WireList>>(&value)) {
-      deepest = std::max(deepest, WireDepth((*list)->items));
-    } else if (const auto* dict = std::get_if<WireBox<WireDict>>(&value)) {
-      size_t below = 0;
-      for (const auto& entry : (*dict)->entries) {
-        // A dictionary's entries sit one level below it, as a list's do.
-        if (std::holds_alternative<WireBox<WireList>>(entry.second) ||
-            std::holds_alternative<WireBox<WireDict>>(entry.second))
-          below = std::max(below, WireDepth(WireValueList{entry.second}) - 1);
-      }
-      deepest = std::max(deepest, below + 1);
-    }
-  }
+  for (const WireValue& value : values)
+    deepest = std::max(deepest, ValueDepth(value));
   return deepest + 1;
 }
 

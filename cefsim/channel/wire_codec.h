@@ -22,8 +22,11 @@ class WireBox {
  public:
   WireBox() : held_(std::make_unique<T>()) {}
   explicit WireBox(T value) : held_(std::make_unique<T>(std::move(value))) {}
-  WireBox(const WireBox& that) : held_(std::make_unique<T>(*that.held_)) {}
-  WireBox(WireBox&& that) noexcept : WireBox() { std::swap(held_, that.held_); }
+  WireBox(const WireBox& that)
+      : held_(that.held_ ? std::make_unique<T>(*that.held_)
+                         : std::make_unique<T>()) {}
+  // A moved-from box holds nothing: it may only be assigned or destroyed.
+  WireBox(WireBox&& that) noexcept = default;
   WireBox& operator=(WireBox that) noexcept {
     std::swap(held_, that.held_);
     return *this;

@@ -1,8 +1,11 @@
 // hostsim as a command: bad input, failing runs, and whole runs against the
 // stand-in's test application in real processes.
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -733,6 +736,15 @@ std::vector<json> Replies(const std::vector<json>& events) {
   return out;
 }
 
+// A /dev/shm of this test's own, where it can have one (as root), so that
+// what other tests make there meanwhile is not counted.
+bool PrivateShm() {
+  return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV,
+                 "mode=1777") == 0;
+}
+
 std::set<std::string> ShmEntries() {
   std::set<std::string> names;
   std::error_code ec;
@@ -763,6 +775,7 @@ TEST_F(HostsimTest, SharedMemoryMessagesCrossBothWays) {
       {"100 MiB, sandboxed", R"("sandbox": true,)",
        R"({"bytes": 104857600})", pattern},
   };
+  const bool private_shm = PrivateShm();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     const std::set<std::string> before = ShmEntries();
@@ -789,8 +802,11 @@ TEST_F(HostsimTest, SharedMemoryMessagesCrossBothWays) {
     // Sending uses the message up; Build uses the builder up.
     EXPECT_EQ(messages[2]["args"],
               json::parse(R"([{"bool":false},{"bool":false}])"));
-    EXPECT_EQ(ShmEntries(), before);
+    if (private_shm) {
+      EXPECT_EQ(ShmEntries(), before);
+    }
   }
+  if (!private_shm) std::printf("no /dev/shm of its own: not checked\n");
 }
 
 // Nested lists and dictionaries both ways: hostsim's step gives them, the
