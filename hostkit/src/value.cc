@@ -83,6 +83,14 @@ void Write(const Value& value, std::string* out) {
       const std::to_chars_result r =
           std::to_chars(buffer, buffer + sizeof(buffer), d);
       out->append(buffer, r.ptr);
+      // A whole double that an int could hold keeps a fraction, so that
+      // the text reads back as a double, not as an int.
+      // (The shortest text of 300000 is "3e+05", a double already.)
+      if (d == std::trunc(d) && d >= -2147483648.0 && d <= 2147483647.0 &&
+          !(d == 0 && std::signbit(d)) &&
+          std::memchr(buffer, 'e', static_cast<size_t>(r.ptr - buffer)) ==
+              nullptr)
+        out->append(".0");
       return;
     }
     case Value::Type::kString:

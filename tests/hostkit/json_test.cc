@@ -324,7 +324,7 @@ TEST(ValueTest, EqualityAndBuilders) {
 TEST(ValueTest, WrittenJsonReadsBack) {
   const Value v = Obj({
       {"s", "q\"b\\ \n\r\t\b\f \x01\x1F \xC3\xA9 /"},
-      {"n", Arr({0, -1, 2147483647, 0.5, -0.0, 1e300})},
+      {"n", Arr({0, -1, 2147483647, 0.5, -0.0, 1e300, 3.0, -7.0})},
       {"e", Obj({})},
       {"\x7F", Arr({Arr({}), Value(), false})},
   });
@@ -337,8 +337,9 @@ TEST(ValueTest, WrittenJsonReadsBack) {
 
   EXPECT_EQ(pelk_hostkit::WriteJson(
                 Arr({std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::infinity(), -0.0, 1e21})),
-            "[null,null,-0,1e+21]");
+                     std::numeric_limits<double>::infinity(), -0.0, 1e21, 3.0,
+                     -2147483648.0, 2147483648.0, 300000.0})),
+            "[null,null,-0,1e+21,3.0,-2147483648.0,2147483648,3e+05]");
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ size_t ValueDepth(const Value& value);
 
 // |value| as compact JSON text (RFC 8259): no spaces; strings escaped as the
 // sub-process escapes them (", \ and U+0000-U+001F; all else as UTF-8);
-// doubles as the shortest text that reads back the same, NaN and the
+// doubles as the shortest text that reads back the same (a whole one in the
+// int32 range with ".0", so that it reads back as a double), NaN and the
 // infinities as null. Meant for logs and tests; ParseJson reads it back.
 std::string WriteJson(const Value& value);
 
