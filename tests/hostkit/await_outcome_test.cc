@@ -330,6 +330,47 @@ TEST(AwaitedEvaluationsTest, CancelAllAndStop) {
   EXPECT_EQ(results.got().size(), 3u);
 }
 
+// Threads racing to end the same requests (a result, a cancel, a time-out
+// of zero, CancelAll): each callback runs exactly once, whoever wins.
+TEST(AwaitedEvaluationsTest, RacingEndsCallEachCallbackOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 300;
+  std::vector<std::atomic<int>> calls(kThreads * kEach);
+  for (auto& c : calls) c = 0;
+  std::atomic<int> total{0};
+  AwaitedEvaluations awaited(nullptr);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const int n = t * kEach + i;
+        const std::string id = std::to_string(n);
+        const auto timeout = i % 3 == 0 ? std::chrono::microseconds(0)
+                                        : std::chrono::microseconds(3600000000);
+        ASSERT_TRUE(awaited.Add(id, timeout, [&, n](const AwaitedResult&) {
+          ++calls[n];
+          ++total;
+        }));
+        // The next thread's requests too, so that two threads race.
+        const std::string other =
+            std::to_string(((t + 1) % kThreads) * kEach + i);
+        awaited.Deliver(id, AwaitOutcome());
+        awaited.Cancel(other);
+        awaited.Fail(other, "lost");
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  awaited.CancelAll();
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (total.load() < kThreads * kEach &&
+         std::chrono::steady_clock::now() < bound)
+    std::this_thread::yield();
+  EXPECT_EQ(total.load(), kThreads * kEach);
+  for (size_t n = 0; n < calls.size(); ++n) EXPECT_EQ(calls[n].load(), 1) << n;
+  EXPECT_EQ(awaited.pending(), 0u);
+}
+
 TEST(AsyncCallTest, Decoding) {
   const struct {
     std::vector<Value> entries;
