@@ -3,8 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace pelk_hostkit {
 
@@ -108,20 +111,24 @@ class Parser {
     }
   }
 
+  // Entries and members are gathered on stacks shared by every level, and
+  // each array or object then takes its own in one allocation of the exact
+  // size: a vector grown entry by entry costs several allocations and moves.
   bool ParseArray(Value* out, size_t depth) {
     if (depth > max_depth_) return Fail("nesting deeper than the limit");
     ++p_;
-    Value::Array entries;
     SkipSpace();
     if (p_ != end_ && *p_ == ']') {
       ++p_;
-      *out = Value(std::move(entries));
+      *out = Value(Value::Array());
       return true;
     }
+    const size_t base = values_.size();
     for (;;) {
       SkipSpace();
-      entries.emplace_back();
-      if (!ParseValue(&entries.back(), depth + 1)) return false;
+      Value entry;
+      if (!ParseValue(&entry, depth + 1)) return false;
+      values_.push_back(std::move(entry));
       SkipSpace();
       if (p_ == end_) return Unexpected();
       if (*p_ == ',') {
@@ -130,6 +137,9 @@ class Parser {
       }
       if (*p_ != ']') return Unexpected();
       ++p_;
+      Value::Array entries(std::make_move_iterator(values_.begin() + base),
+                           std::make_move_iterator(values_.end()));
+      values_.resize(base);
       *out = Value(std::move(entries));
       return true;
     }
@@ -138,23 +148,24 @@ class Parser {
   bool ParseObject(Value* out, size_t depth) {
     if (depth > max_depth_) return Fail("nesting deeper than the limit");
     ++p_;
-    Value::Object members;
     SkipSpace();
     if (p_ != end_ && *p_ == '}') {
       ++p_;
-      *out = Value(std::move(members));
+      *out = Value(Value::Object());
       return true;
     }
+    const size_t base = members_.size();
     for (;;) {
       SkipSpace();
       if (p_ == end_ || *p_ != '"') return Unexpected();
-      members.emplace_back();
-      if (!ParseString(&members.back().first)) return false;
+      Value::Member member;
+      if (!ParseString(&member.first)) return false;
       SkipSpace();
       if (p_ == end_ || *p_ != ':') return Unexpected();
       ++p_;
       SkipSpace();
-      if (!ParseValue(&members.back().second, depth + 1)) return false;
+      if (!ParseValue(&member.second, depth + 1)) return false;
+      members_.push_back(std::move(member));
       SkipSpace();
       if (p_ == end_) return Unexpected();
       if (*p_ == ',') {
@@ -163,6 +174,9 @@ class Parser {
       }
       if (*p_ != '}') return Unexpected();
       ++p_;
+      Value::Object members(std::make_move_iterator(members_.begin() + base),
+                            std::make_move_iterator(members_.end()));
+      members_.resize(base);
       *out = Value(std::move(members));
       return true;
     }
@@ -398,6 +412,8 @@ class Parser {
   const size_t max_depth_;
   std::string error_;
   size_t error_at_ = 0;
+  std::vector<Value> values_;
+  std::vector<Value::Member> members_;
 };
 
 }  // namespace
