@@ -23,20 +23,6 @@ namespace {
 
 using pelk_hostkit::Value;
 
-// Whether this libcef carries lists and dictionaries inside lists.
-bool HasNestedValues() {
-  CefRefPtr<CefListValue> list = CefListValue::Create();
-  CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
-  return list->SetList(0, CefListValue::Create()) && dict->SetInt("k", 1) &&
-         list->SetDictionary(1, dict) &&
-         list->GetType(0) == VTYPE_LIST &&
-         list->GetDictionary(1)->GetInt("k") == 1;
-}
-
-#define REQUIRE_NESTED_VALUES()                                      \
-  if (!HasNestedValues())                                            \
-  GTEST_SKIP() << "this libcef carries no nested list values yet"
-
 TEST(CefAwaitMessageTest, CarriesTheIdAndTheScript) {
   std::string error;
   CefRefPtr<CefProcessMessage> message = pelk_hostkit::CreateAwaitMessage(
@@ -207,8 +193,7 @@ TEST(CefAwaitMessageTest, SharedFormFromTheBuilder) {
   CefRefPtr<CefSharedProcessMessageBuilder> builder =
       CefSharedProcessMessageBuilder::Create(
           pelk_wire::kAwaitResultMessageName, bytes.size() + 64);
-  if (!builder || !builder->IsValid())
-    GTEST_SKIP() << "this libcef builds no shared-memory messages yet";
+  ASSERT_TRUE(builder && builder->IsValid());
   std::memcpy(builder->Memory(), bytes.data(), bytes.size());
   CefRefPtr<CefProcessMessage> message = builder->Build();
   ASSERT_TRUE(message);
@@ -239,7 +224,8 @@ TEST(CefStructuredValuesTest, FlatEntriesBothWays) {
   for (size_t i = 0; i < kValues.size(); ++i)
     ASSERT_TRUE(pelk_hostkit::WriteStructuredValue(list, i, kValues[i])) << i;
   list->SetBinary(kValues.size(), CefBinaryValue::Create("ab", 2));
-  list->SetSize(kValues.size() + 1);  // a libcef without binary values
+  // The stand-in keeps no binary values: the entry is null either way.
+  list->SetSize(kValues.size() + 1);
   std::vector<Value> read;
   std::string error;
   ASSERT_TRUE(pelk_hostkit::ReadStructuredValues(list, 0, &read, &error))
@@ -253,7 +239,6 @@ TEST(CefStructuredValuesTest, FlatEntriesBothWays) {
 }
 
 TEST(CefStructuredValuesTest, NestedEntriesBothWays) {
-  REQUIRE_NESTED_VALUES();
   CefRefPtr<CefListValue> list = CefListValue::Create();
   ASSERT_TRUE(pelk_hostkit::WriteStructuredValue(list, 0, Sample()));
   ASSERT_TRUE(pelk_hostkit::WriteStructuredValue(list, 1, Sample()["a"]));
@@ -320,7 +305,6 @@ TEST(CefAsyncCallTest, ReadsCalls) {
 }
 
 TEST(CefAsyncCallTest, ReadsNestedArgumentsUpToTheDepthLimit) {
-  REQUIRE_NESTED_VALUES();
   CefRefPtr<CefProcessMessage> call =
       ListResult(pelk_wire::kAsyncCallMessageName, {3, Sample()});
   pelk_hostkit::AsyncCallDecode decode = pelk_hostkit::ReadAsyncCall(call);
@@ -382,7 +366,6 @@ TEST(CefAsyncCallTest, Replies) {
 }
 
 TEST(CefAsyncCallTest, NestedReplies) {
-  REQUIRE_NESTED_VALUES();
   std::string error;
   CefRefPtr<CefProcessMessage> reply =
       pelk_hostkit::CreateAsyncReplyMessage(13, Sample(), &error);
