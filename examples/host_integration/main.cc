@@ -8,6 +8,7 @@
 
 #include "example_host.h"
 #include "host_platform.h"
+#include "pelk_app.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
 
@@ -55,7 +56,9 @@ int main(int argc, char* argv[]) {
   CefSettings settings;
   settings.no_sandbox = true;
   CefString(&settings.browser_subprocess_path) = subprocess;
-  if (!CefInitialize(main_args, settings, nullptr, nullptr)) {
+  // PelkApp turns the async page call on in the renderers.
+  CefRefPtr<PelkApp> app = new PelkApp();
+  if (!CefInitialize(main_args, settings, app, nullptr)) {
     std::fprintf(stderr, "pelk_example_host: CefInitialize failed\n");
     return 1;
   }

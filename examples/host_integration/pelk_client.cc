@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pelk_hostkit/cef/async_call_message.h"
 #include "pelk_hostkit/cef/message_values.h"
 #include "pelk_hostkit/cef/sync_call_dialog.h"
 #include "pelk_hostkit/wire_format.h"
@@ -10,15 +11,27 @@ PelkClient::PelkClient(PelkHostDelegate* delegate) : delegate_(delegate) {}
 
 bool PelkClient::OnProcessMessageReceived(
     CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> /* frame */,
+    CefRefPtr<CefFrame> frame,
     CefProcessId source_process,
     CefRefPtr<CefProcessMessage> message) {
-  if (source_process != PID_RENDERER ||
-      message->GetName() != CefString(pelk_wire::kAsyncMessageName))
+  if (source_process != PID_RENDERER)
     return false;
-  delegate_->OnAsyncCall(browser,
-                         pelk_hostkit::ReadMessageValues(message->GetArgumentList()));
-  return true;
+  const CefString name = message->GetName();
+  if (name == CefString(pelk_wire::kAsyncMessageName)) {
+    delegate_->OnAsyncCall(
+        browser, pelk_hostkit::ReadMessageValues(message->GetArgumentList()));
+    return true;
+  }
+  if (name == CefString(pelk_wire::kAsyncCallMessageName)) {
+    const pelk_hostkit::AsyncCallDecode call =
+        pelk_hostkit::ReadAsyncCall(message);
+    if (call.ok)
+      delegate_->OnAsyncPageCall(browser, frame, call.call);
+    else
+      delegate_->OnAsyncPageCallFailed(browser, call.error);
+    return true;
+  }
+  return false;
 }
 
 bool PelkClient::OnJSDialog(CefRefPtr<CefBrowser> browser,

@@ -1,7 +1,7 @@
 // The browser process's side of the page bridge: a CefClient whose
-// OnProcessMessageReceived takes "executeInPelk" and whose JS dialog
-// handler answers the prompts of executeInPelkSync, both through the host
-// kit, for the delegate to act on.
+// OnProcessMessageReceived takes "executeInPelk" and "executeInPelkAsync"
+// and whose JS dialog handler answers the prompts of executeInPelkSync, all
+// through the host kit, for the delegate to act on.
 #ifndef PELK_HOST_INTEGRATION_PELK_CLIENT_H_
 #define PELK_HOST_INTEGRATION_PELK_CLIENT_H_
 

@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "async_reply.h"
 #include "include/cef_browser.h"
 #include "pelk_hostkit/argument_record.h"
+#include "pelk_hostkit/async_call.h"
 #include "pelk_hostkit/cef/sync_call_dialog.h"
 #include "pelk_hostkit/message_value.h"
 
@@ -51,6 +53,28 @@ class PelkHostDelegate {
     if (!dialog->Answer(answer, &reason))
       OnSyncCallFailed(browser, reason);
   }
+
+  // executeInPelkAsync(...) from |frame| (only in renderers started with
+  // the switch, see PelkApp): |call.arguments| are the page's values whole,
+  // arrays and objects included. The page's Promise settles when the host
+  // sends its reply to |frame| with SendAsyncReply (async_reply.h), now or
+  // later, from any thread; the renderer keeps the call pending until
+  // then, or until the document goes. By default the call is rejected.
+  virtual void OnAsyncPageCall(CefRefPtr<CefBrowser> /* browser */,
+                               CefRefPtr<CefFrame> frame,
+                               const pelk_hostkit::AsyncCall& call) {
+    std::string reason;
+    SendAsyncReply(frame,
+                   pelk_hostkit::RejectAsyncCall(
+                       call.id, "this host takes no executeInPelkAsync calls"),
+                   &reason);
+  }
+
+  // An "executeInPelkAsync" message that does not read (no valid call id,
+  // arguments nested too deep): nothing can be answered. |reason| is one
+  // line, for the host's log.
+  virtual void OnAsyncPageCallFailed(CefRefPtr<CefBrowser> /* browser */,
+                                     const std::string& /* reason */) {}
 
   // A synchronous call that yields null without reaching OnSyncCall's
   // answer: its record did not decode, or the answer was too large for

@@ -6,23 +6,7 @@
 #include "include/cef_task.h"
 #include "pelk_hostkit/cef/evaluate_message.h"
 #include "pelk_hostkit/evaluation_request.h"
-
-namespace {
-
-// One of the Evaluator's deliveries, on the UI thread.
-class UiTask : public CefTask {
- public:
-  explicit UiTask(std::function<void()> task) : task_(std::move(task)) {}
-
-  void Execute() override { task_(); }
-
- private:
-  std::function<void()> task_;
-
-  IMPLEMENT_REFCOUNTING(UiTask);
-};
-
-}  // namespace
+#include "ui_task.h"
 
 ScriptEvaluator::ScriptEvaluator()
     : evaluator_(std::make_unique<pelk_hostkit::Evaluator>(

@@ -57,3 +57,43 @@ std::string RecordValuesText(
     const std::vector<pelk_hostkit::RecordValue>& values) {
   return ValuesText(values);
 }
+
+std::string ValuesJsonText(const std::vector<pelk_hostkit::Value>& values) {
+  std::string text;
+  for (const pelk_hostkit::Value& value : values)
+    text += (text.empty() ? "" : ", ") + pelk_hostkit::WriteJson(value);
+  return text;
+}
+
+std::string AwaitedResultText(const pelk_hostkit::AwaitedResult& result) {
+  using Status = pelk_hostkit::AwaitedResult::Status;
+  using Kind = pelk_hostkit::AwaitOutcome::Kind;
+  switch (result.status) {
+    case Status::kFailed:
+      return "unreadable result: " + result.error;
+    case Status::kTimedOut:
+      return "timed out";
+    case Status::kCancelled:
+      return "cancelled";
+    case Status::kDone:
+      break;
+  }
+  const pelk_hostkit::AwaitOutcome& outcome = result.outcome;
+  switch (outcome.kind) {
+    case Kind::kValue:
+      return outcome.type + " " + pelk_hostkit::WriteJson(outcome.value);
+    case Kind::kException: {
+      const pelk_hostkit::AwaitException& e = outcome.exception;
+      std::string text =
+          e.kind == pelk_hostkit::AwaitException::Kind::kThrown ? "thrown "
+                                                                : "rejected ";
+      text += e.name.empty() ? e.message : e.name + ": " + e.message;
+      if (e.value)
+        text += " (value " + pelk_hostkit::WriteJson(*e.value) + ")";
+      return text;
+    }
+    case Kind::kError:
+      return "error " + outcome.error_code + ": " + outcome.error_message;
+  }
+  return "?";
+}

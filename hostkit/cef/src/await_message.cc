@@ -1,0 +1,133 @@
+#include "pelk_hostkit/cef/await_message.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "pelk_hostkit/message_size.h"
+#include "pelk_hostkit/wire_format.h"
+
+namespace pelk_hostkit {
+
+namespace {
+
+uint64_t ReadLittleEndian(const unsigned char* p, size_t bytes) {
+  uint64_t value = 0;
+  for (size_t i = bytes; i > 0; --i) value = value << 8 | p[i - 1];
+  return value;
+}
+
+void ReadRegion(CefRefPtr<CefSharedMemoryRegion> region,
+                AwaitResultText* result) {
+  const size_t size = region->IsValid() ? region->Size() : 0;
+  const unsigned char* memory =
+      static_cast<const unsigned char*>(region->IsValid() ? region->Memory()
+                                                          : nullptr);
+  if (!memory || size < pelk_wire::kAwaitRegionHeaderSize) {
+    result->error = "the region of " + std::to_string(size) +
+                    " bytes is shorter than its header of " +
+                    std::to_string(pelk_wire::kAwaitRegionHeaderSize);
+    return;
+  }
+  const uint64_t id_length =
+      ReadLittleEndian(memory + pelk_wire::kAwaitRegionIdLengthOffset, 4);
+  const uint64_t json_length =
+      ReadLittleEndian(memory + pelk_wire::kAwaitRegionJsonLengthOffset, 8);
+  const uint64_t room = size - pelk_wire::kAwaitRegionHeaderSize;
+  // Each length on its own first, so that the sum cannot wrap.
+  if (id_length > room || json_length > room - id_length) {
+    result->error = "the region of " + std::to_string(size) +
+                    " bytes is shorter than the " +
+                    std::to_string(pelk_wire::kAwaitRegionHeaderSize) + " + " +
+                    std::to_string(id_length) + " + " +
+                    std::to_string(json_length) + " its header gives";
+    return;
+  }
+  const char* id =
+      reinterpret_cast<const char*>(memory + pelk_wire::kAwaitRegionHeaderSize);
+  result->id.assign(id, static_cast<size_t>(id_length));
+  if (json_length > pelk_wire::kMaxAwaitJsonBytes) {
+    result->error = "an outcome of " + std::to_string(json_length) +
+                    " bytes is above the limit of " +
+                    std::to_string(pelk_wire::kMaxAwaitJsonBytes);
+    return;
+  }
+  result->region = region;
+  result->region_text = id + id_length;
+  result->region_length = static_cast<size_t>(json_length);
+  result->ok = true;
+}
+
+}  // namespace
+
+CefRefPtr<CefProcessMessage> CreateAwaitMessage(const std::string& id,
+                                                const std::string& script,
+                                                std::string* error) {
+  ProcessMessageSize size(std::strlen(pelk_wire::kAwaitMessageName));
+  size.AddString(id.size());
+  size.AddString(script.size());
+  if (!size.fits()) {
+    *error = "an \"EvaluateJavaScriptAwait\" message of " +
+             std::to_string(size.bytes()) +
+             " bytes reaches Chromium's limit of " +
+             std::to_string(kMessageSizeLimit);
+    return nullptr;
+  }
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create(pelk_wire::kAwaitMessageName);
+  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+  arguments->SetString(pelk_wire::kAwaitIdIndex, id);
+  arguments->SetString(pelk_wire::kAwaitScriptIndex, script);
+  return message;
+}
+
+AwaitResultText ReadAwaitResultText(CefRefPtr<CefProcessMessage> message) {
+  AwaitResultText result;
+  if (!message || !message->IsValid() ||
+      message->GetName().ToString() != pelk_wire::kAwaitResultMessageName) {
+    result.error = std::string("not an \"") +
+                   pelk_wire::kAwaitResultMessageName + "\" message";
+    return result;
+  }
+  if (CefRefPtr<CefSharedMemoryRegion> region =
+          message->GetSharedMemoryRegion()) {
+    ReadRegion(region, &result);
+    return result;
+  }
+  CefRefPtr<CefListValue> list = message->GetArgumentList();
+  if (!list) {
+    result.error = "the message has neither an argument list nor a region";
+    return result;
+  }
+  if (list->GetType(pelk_wire::kAwaitIdIndex) != VTYPE_STRING) {
+    result.error = "entry 0 (the request id) is not a string";
+    return result;
+  }
+  result.id = list->GetString(pelk_wire::kAwaitIdIndex).ToString();
+  if (list->GetType(pelk_wire::kAwaitJsonIndex) != VTYPE_STRING) {
+    result.error = "entry 1 (the outcome) is not a string";
+    return result;
+  }
+  result.list_text = list->GetString(pelk_wire::kAwaitJsonIndex).ToString();
+  result.ok = true;
+  return result;
+}
+
+AwaitResult ReadAwaitResult(CefRefPtr<CefProcessMessage> message) {
+  AwaitResultText text = ReadAwaitResultText(message);
+  AwaitResult result;
+  result.id = std::move(text.id);
+  if (!text.ok) {
+    result.error = std::move(text.error);
+    return result;
+  }
+  AwaitOutcomeParse parse = ParseAwaitOutcome(text.json());
+  if (!parse.ok) {
+    result.error = std::move(parse.error);
+    return result;
+  }
+  result.outcome = std::move(parse.outcome);
+  result.ok = true;
+  return result;
+}
+
+}  // namespace pelk_hostkit
