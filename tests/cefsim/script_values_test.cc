@@ -123,12 +123,16 @@ TEST_F(ScriptValuesTest, UnhandledRejectionsAreNotReported) {
 }
 
 // Calls that need a context fail outside every context, as CEF's do;
-// CreateDate needs none.
+// CreateDate needs none. ExecuteFunctionWithContext works there, and what
+// the function queued runs before it returns, as Blink's calls do.
 TEST_F(ScriptValuesTest, CallsOutsideEveryContext) {
   s_.Message(kMain, u"Outside");
+  EXPECT_EQ(std::get<std::u16string>(s_.ExpectFrameMessage(u"probe").args[4]),
+            u"queued");
   const WireValueList got = s_.ExpectFrameMessage(u"outside").args;
   s_.ExpectHandled(u"Outside");
-  ASSERT_EQ(got.size(), 9u);
+  ASSERT_EQ(got.size(), 10u);
+  EXPECT_EQ(std::get<int32_t>(got[9]), 7);
   const char* names[] = {"GetValue",      "HasValue",     "GetKeys",
                          "SetValue",      "CreateArray",  "CreateObject",
                          "CreatePromise", "ExecuteFunction"};

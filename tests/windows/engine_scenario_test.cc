@@ -370,14 +370,22 @@ TEST(WindowsEngineTest, PromisesAwaitedThroughThenHandlers) {
 }
 
 // Calls that need a context fail outside every context; CreateDate needs
-// none.
+// none. ExecuteFunctionWithContext works there, and what the function
+// queued runs before it returns.
 TEST(WindowsEngineTest, ScriptValueCallsOutsideEveryContext) {
   const Transcript t = RunTestApp(
       {{"frames", {Main("")}}, {"steps", {MessageStep("Outside", "")}}});
+  std::vector<std::string> order;
+  for (const json& m : t.Of("message"))
+    order.push_back(m["name"]);
+  EXPECT_EQ(order.back(), "outside");
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[order.size() - 2], "probe");
   const std::vector<json> outside = Messages(t, "outside");
   ASSERT_EQ(outside.size(), 1u);
   const json& args = outside[0]["args"];
-  ASSERT_EQ(args.size(), 9u);
+  ASSERT_EQ(args.size(), 10u);
+  EXPECT_EQ(args[9]["int"], 7);
   for (size_t i = 0; i < 8; ++i)
     EXPECT_EQ(args[i]["bool"], false) << i;
   EXPECT_EQ(Number(args[8]), 1500.0);
