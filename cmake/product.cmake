@@ -21,6 +21,8 @@ set(PELK_CORE_SOURCES
   ${_root}/evaluate/hand_off_result.cc
   ${_root}/evaluate/result_text.cc
   ${_root}/platform/shared_memory.cc
+  ${_root}/text/exception_text.cc
+  ${_root}/text/json_text.cc
   ${_root}/text/utf16_to_utf8.cc
 )
 if(WIN32)
