@@ -53,6 +53,16 @@ bool BlockHasSpecial(const char16_t* text) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// Runs up to this long are checked for ASCII and copied in place.
+constexpr size_t kShortRun = 64;
+
+bool IsAscii(const char16_t* text, size_t length) {
+  char16_t all = 0;
+  for (size_t i = 0; i < length; ++i)
+    all |= text[i];
+  return all < 0x80;
+}
+
 // Blocks of at least this size are grown to twice the needed size; small
 // texts start here.
 constexpr size_t kFirstCapacity = 256;
@@ -297,9 +307,17 @@ void JsonText::AppendString(const char16_t* text, size_t length) {
   while (i < length && ok()) {
     const size_t run = PlainJsonRunLength(text + i, length - i);
     if (run > 0) {
-      const size_t bytes = Utf8Length(text + i, run);
-      if (char* at = Extend(bytes))
-        WriteUtf8(text + i, run, reinterpret_cast<uint8_t*>(at));
+      if (run <= kShortRun && IsAscii(text + i, run)) {
+        // Keys and short values: no call and no second pass.
+        if (char* at = Extend(run)) {
+          for (size_t k = 0; k < run; ++k)
+            at[k] = static_cast<char>(text[i + k]);
+        }
+      } else {
+        const size_t bytes = Utf8Length(text + i, run);
+        if (char* at = Extend(bytes))
+          WriteUtf8(text + i, run, reinterpret_cast<uint8_t*>(at));
+      }
       i += run;
       continue;
     }
