@@ -26,6 +26,12 @@ json Await(const std::string& id, const std::string& script,
             {"args", {{{"string", id}}, {{"string", script}}}}}}};
 }
 
+std::string Id(char prefix, size_t i) {
+  char id[24];
+  std::snprintf(id, sizeof(id), "%c%zu", prefix, i);
+  return id;
+}
+
 json Wait(int ms) { return {{"wait", {{"ms", ms}}}}; }
 
 json Main(const std::string& script = "") {
@@ -127,14 +133,14 @@ TEST(AwaitTest, OutcomesAsJsonText) {
   };
   json steps = json::array();
   for (size_t i = 0; i < std::size(cases); ++i)
-    steps.push_back(Await("c" + std::to_string(i), cases[i].script));
+    steps.push_back(Await(Id('c', i), cases[i].script));
   const Transcript t = RunAwaits(steps);
   EXPECT_EQ(t.hostsim_exit, 0);
   const std::map<std::string, std::string> texts = ListResults(t);
   EXPECT_EQ(Results(t).size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].script);
-    const auto found = texts.find("c" + std::to_string(i));
+    const auto found = texts.find(Id('c', i));
     ASSERT_NE(found, texts.end());
     EXPECT_EQ(found->second, cases[i].json);
   }
@@ -167,12 +173,12 @@ TEST(AwaitTest, ExceptionsAndFailuresByField) {
   };
   json steps = json::array();
   for (size_t i = 0; i < std::size(cases); ++i)
-    steps.push_back(Await("e" + std::to_string(i), cases[i].script));
+    steps.push_back(Await(Id('e', i), cases[i].script));
   const Transcript t = RunAwaits(steps);
   const std::map<std::string, std::string> texts = ListResults(t);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].script);
-    const auto found = texts.find("e" + std::to_string(i));
+    const auto found = texts.find(Id('e', i));
     ASSERT_NE(found, texts.end());
     const json outcome = json::parse(found->second);
     ASSERT_TRUE(outcome.contains(cases[i].member)) << found->second;
