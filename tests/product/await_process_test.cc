@@ -235,6 +235,28 @@ TEST(AwaitTest, NavigationReleasesPendingRequests) {
     EXPECT_EQ(m["frame"], "main");
 }
 
+// Each answer comes from the frame that was asked, in that frame's own
+// document.
+TEST(AwaitTest, AnswersComeFromTheFrameAsked) {
+  json child = {{"name", "child"}, {"parent", "main"},
+                {"url", "https://main.test/child"},
+                {"script", "var where = 'child';"}};
+  json main = Main("var where = 'main';");
+  const Transcript t = RunHostsim(
+      {{"frames", {main, child}},
+       {"steps",
+        {Await("to-child", "Promise.resolve(where)", "child"),
+         Await("to-main", "where", "main")}}});
+  std::map<std::string, std::string> frames;
+  for (const json& m : Results(t))
+    frames[m["args"][0]["string"]] = m["frame"];
+  EXPECT_EQ(frames["to-child"], "child");
+  EXPECT_EQ(frames["to-main"], "main");
+  const std::map<std::string, std::string> texts = ListResults(t);
+  EXPECT_EQ(texts.at("to-child"), R"({"value":"child","type":"string"})");
+  EXPECT_EQ(texts.at("to-main"), R"({"value":"main","type":"string"})");
+}
+
 // The list form up to the last byte below the shared form's start, the
 // shared form from there, and a 100 MiB result, byte for byte.
 TEST(AwaitTest, LargeResultsGoThroughSharedMemory) {
