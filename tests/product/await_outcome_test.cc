@@ -61,7 +61,7 @@ TEST(AwaitOutcomeTest, FailuresBecomeErrors) {
   EXPECT_EQ(Text(FulfilledOutcome(getter)),
             "{\"error\":{\"code\":\"read_failed\",\"message\":\"Uncaught "
             "Error: nope\"}}");
-  self->Set("me", nullptr);
+  self->Clear();
 }
 
 TEST(AwaitOutcomeTest, RejectionsTellNameMessagePositionStackOrValue) {

@@ -27,6 +27,11 @@ class FakeContainer : public cefsim::ScriptValue {
     entries_.push_back(value);
     return this;
   }
+  // Drops every property and entry (a test's own cycles).
+  void Clear() {
+    properties_.clear();
+    entries_.clear();
+  }
   // Entry |index| throws when read.
   void ThrowAt(size_t index) { throw_at_ = index; }
 

@@ -118,8 +118,8 @@ TEST(ValueJsonTest, CyclesAreFoundSharedObjectsAreNot) {
     EXPECT_EQ(w.failure, ValueJsonFailure::kCycle);
   }
   // Break the fakes' own cycles.
-  self->Set("me", nullptr);
-  inner = nullptr;
+  self->Clear();
+  inner->Clear();
 }
 
 // The value itself is depth 0: an array at depth 1000 is fine, one deeper
