@@ -364,11 +364,6 @@ void CefSetCrashKeyValue(const CefString& key, const CefString& value) {}
 
 void CefSetDataDirectoryForTests(const CefString& dir) {}
 
-CefRefPtr<CefSharedProcessMessageBuilder>
-CefSharedProcessMessageBuilder::Create(const CefString& name,
-                                       size_t byte_size) {
-  return {};
-}
 
 
 CefRefPtr<CefStreamReader> CefStreamReader::CreateForData(void* data,
@@ -472,10 +467,6 @@ CefRefPtr<CefV8Value> CefV8Value::CreateArrayBuffer(
     void* buffer,
     size_t length,
     CefRefPtr<CefV8ArrayBufferReleaseCallback> release_callback) {
-  return {};
-}
-
-CefRefPtr<CefValue> CefValue::Create() {
   return {};
 }
 
