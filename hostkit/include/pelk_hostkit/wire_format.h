@@ -43,7 +43,7 @@ inline constexpr size_t kEvaluateScriptIndex = 1;
 //                            "function", "date" or "other" (symbol, BigInt)
 //   {"exception": {"kind": "thrown" | "rejected", "name": S, "message": S,
 //                  "line": N | null, "column": N | null, "stack": S | null,
-//                  "value": V (a rejection's or throw's non-Error value)}}
+//                  "value": V (a rejection's non-object value)}}
 //   {"error": {"code": C, "message": S}}  no outcome could be had, C below.
 // docs/structured_values.md gives the rules that turn a script value into
 // V (the same rules for an async call's arguments, minus JSON's text).
