@@ -197,6 +197,7 @@ namespace {
 
 // The hand-off of |text|, or of a failure to make one when it is null.
 bool HandOff(const std::string& control_block_name, const CefString* text) {
+  KeepFaultGuardInFront();
   SharedMemory control_block = SharedMemory::Open(control_block_name);
   if (!control_block.is_open() || !control_block.Map(ControlBlock::kSize))
     return false;
