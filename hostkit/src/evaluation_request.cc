@@ -114,6 +114,7 @@ void EvaluationRequest::MapText() {
   if (!fields_.ok() || !fields_.has_result) return;
   ResultRead read;
   text_ = block_->MapResult(&read);
+  result_name_removed_ = text_ != nullptr;
   fields_.error = read.error;
 }
 
@@ -132,8 +133,8 @@ bool EvaluationRequest::Acknowledge(uint8_t value) {
     return false;
   text_.reset();
   // Also when the text was never asked for: a renderer that dies before it
-  // lets go then leaves no name behind.
-  block_->RemoveResultBlock();
+  // lets go then leaves no name behind. A mapped text's name went then.
+  if (!result_name_removed_) block_->RemoveResultBlock();
   block_->WriteState(value);
   acknowledged_ = value;
   return true;

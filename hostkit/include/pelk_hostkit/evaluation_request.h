@@ -152,6 +152,7 @@ class EvaluationRequest {
   ResultRead fields_;
   bool mapped_ = false;
   std::unique_ptr<MappedResult> text_;
+  bool result_name_removed_ = false;  // by mapping the text
   std::optional<uint8_t> acknowledged_;
   std::optional<uint8_t> abandoned_;
 };
