@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "state_wait.h"
+
 namespace pelk_hostkit {
 
 namespace {
@@ -93,13 +95,17 @@ EvaluationRequest::Status EvaluationRequest::Wait(Clock::duration timeout,
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return Look() ? Outcome() : Status::kTimedOut;
     if (now < spin_end) continue;
-    if (now < yield_end) {
-      std::this_thread::yield();
-      continue;
-    }
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
         deadline - now);
-    std::this_thread::sleep_for(std::min(sleep, left));
+    const auto nap = std::min(sleep, left);
+    if (!WaitWhileStateIs(block_->data() + pelk_wire::ControlBlock::kStateOffset,
+                          state_, nap)) {
+      if (now < yield_end) {
+        std::this_thread::yield();
+        continue;
+      }
+      std::this_thread::sleep_for(nap);
+    }
     sleep = std::min(sleep * 2, std::max(policy.max_sleep, kFirstSleep));
   }
 }
@@ -128,6 +134,11 @@ const std::string& EvaluationRequest::error() {
   return fields_.error;
 }
 
+// A renderer waiting for the acknowledgement sleeps until it is woken.
+void EvaluationRequest::WakeRenderer() {
+  WakeStateWaiters(block_->data() + pelk_wire::ControlBlock::kStateOffset);
+}
+
 bool EvaluationRequest::Acknowledge(uint8_t value) {
   if (!ready_ || acknowledged_ || abandoned_ || value == kStateReady)
     return false;
@@ -136,6 +147,7 @@ bool EvaluationRequest::Acknowledge(uint8_t value) {
   // lets go then leaves no name behind. A mapped text's name went then.
   if (!result_name_removed_) block_->RemoveResultBlock();
   block_->WriteState(value);
+  WakeRenderer();
   acknowledged_ = value;
   return true;
 }
@@ -144,6 +156,7 @@ bool EvaluationRequest::Abandon() {
   if (acknowledged_ || abandoned_) return false;
   text_.reset();
   const uint8_t was = block_->ExchangeState(kStateAbandoned);
+  WakeRenderer();
   abandoned_ = was;
   // A renderer that named a block and then died (or withdrew it and died
   // before it removed the name) leaves the name to the host; one that lives
