@@ -6,7 +6,8 @@
 // given, then on the same cores beside twice as many spinning processes as
 // there are cores, then with host and renderers pinned to one core: a wait
 // that does not give the core away costs a scheduler slice there.
-//   small_round_trip_bench PELK_SUBPROCESS CEFSIM_TESTAPP [ROUNDS]
+//   small_round_trip_bench PELK_SUBPROCESS CEFSIM_TESTAPP [ROUNDS [SPINNERS]]
+// SPINNERS: how many spinning processes (default: twice the cores).
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "small_round_trip_bench: usage: PELK_SUBPROCESS CEFSIM_TESTAPP "
-                 "[ROUNDS]\n");
+                 "[ROUNDS [SPINNERS]]\n");
     return 2;
   }
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2000;
@@ -190,7 +191,8 @@ int main(int argc, char** argv) {
 
   {
     // Twice as many spinning processes as cores, beside host and renderers.
-    const int burners = 2 * CPU_COUNT(&cpus);
+    const int burners =
+        argc > 4 ? std::max(0, std::atoi(argv[4])) : 2 * CPU_COUNT(&cpus);
     Burners load(burners);
     char how[96];
     std::snprintf(how, sizeof how, "as started, with %d spinning processes",
