@@ -112,6 +112,9 @@ EvaluationRequest::Status EvaluationRequest::Wait(Clock::duration timeout,
 
 void EvaluationRequest::Cancel() {
   cancelled_.store(true, std::memory_order_relaxed);
+  // Ends a Wait's sleep at once (a renderer woken with it looks again and
+  // sleeps on).
+  WakeWaiters();
 }
 
 void EvaluationRequest::MapText() {
@@ -134,8 +137,9 @@ const std::string& EvaluationRequest::error() {
   return fields_.error;
 }
 
-// A renderer waiting for the acknowledgement sleeps until it is woken.
-void EvaluationRequest::WakeRenderer() {
+// Whoever sleeps on the state byte: a renderer waiting for the
+// acknowledgement, a Wait of this request's.
+void EvaluationRequest::WakeWaiters() {
   WakeStateWaiters(block_->data() + pelk_wire::ControlBlock::kStateOffset);
 }
 
@@ -147,7 +151,7 @@ bool EvaluationRequest::Acknowledge(uint8_t value) {
   // lets go then leaves no name behind. A mapped text's name went then.
   if (!result_name_removed_) block_->RemoveResultBlock();
   block_->WriteState(value);
-  WakeRenderer();
+  WakeWaiters();
   acknowledged_ = value;
   return true;
 }
@@ -156,7 +160,7 @@ bool EvaluationRequest::Abandon() {
   if (acknowledged_ || abandoned_) return false;
   text_.reset();
   const uint8_t was = block_->ExchangeState(kStateAbandoned);
-  WakeRenderer();
+  WakeWaiters();
   abandoned_ = was;
   // A renderer that named a block and then died (or withdrew it and died
   // before it removed the name) leaves the name to the host; one that lives

@@ -146,7 +146,7 @@ class EvaluationRequest {
   bool Look();
   Status Outcome() const;
   void MapText();
-  void WakeRenderer();
+  void WakeWaiters();
 
   std::unique_ptr<ControlBlock> block_;
   std::atomic<bool> cancelled_{false};
