@@ -2,11 +2,16 @@
 // `1+1` to pelk_subprocess on the stand-in, through the host kit, from the
 // request's creation to the text held and acknowledged. The floor, measured
 // in the same run: one message to a test renderer (cefsim_testapp), its
-// `Eval`, one message back. The two alternate; each is run on two cores as
-// given and then with host and renderers pinned to one core, where a wait
-// that does not give the core away costs a scheduler slice.
-//   small_round_trip_bench PELK_SUBPROCESS CEFSIM_TESTAPP [ROUNDS]
+// `Eval`, one message back. The two alternate; each is run on the cores as
+// given, then on the same cores beside twice as many spinning processes as
+// there are cores, then with host and renderers pinned to one core: a wait
+// that does not give the core away costs a scheduler slice there.
+//   small_round_trip_bench PELK_SUBPROCESS CEFSIM_TESTAPP [ROUNDS [SPINNERS]]
+// SPINNERS: how many spinning processes (default: twice the cores).
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -132,6 +137,32 @@ bool Run(const char* pelk, const char* testapp, int rounds, const char* how) {
   return true;
 }
 
+// Processes that spin without end on the cores this one may use, started
+// before and ended after a run, so that host and renderer compete with them
+// for every core as on a machine loaded beyond its size.
+class Burners {
+ public:
+  explicit Burners(int count) {
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        for (volatile unsigned long n = 0;; n = n + 1) {
+        }
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~Burners() {
+    for (pid_t pid : pids_) kill(pid, SIGKILL);
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  Burners(const Burners&) = delete;
+  Burners& operator=(const Burners&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
 double LoadAverage() {
   double load = 0;
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -147,7 +178,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "small_round_trip_bench: usage: PELK_SUBPROCESS CEFSIM_TESTAPP "
-                 "[ROUNDS]\n");
+                 "[ROUNDS [SPINNERS]]\n");
     return 2;
   }
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2000;
@@ -157,6 +188,18 @@ int main(int argc, char** argv) {
   std::printf("load average %.1f, %d cores allowed\n", LoadAverage(),
               CPU_COUNT(&cpus));
   if (!Run(argv[1], argv[2], rounds, "as started")) return 1;
+
+  {
+    // Twice as many spinning processes as cores, beside host and renderers.
+    const int burners =
+        argc > 4 ? std::max(0, std::atoi(argv[4])) : 2 * CPU_COUNT(&cpus);
+    Burners load(burners);
+    char how[96];
+    std::snprintf(how, sizeof how, "as started, with %d spinning processes",
+                  burners);
+    if (!Run(argv[1], argv[2], rounds, how)) return 1;
+    std::printf("  goals under load: p99 <= 1000 us, >= 2000 requests/s\n");
+  }
 
   // Host and renderers on one core: the renderers inherit the mask.
   int first = 0;

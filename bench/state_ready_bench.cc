@@ -8,8 +8,10 @@
 // returns.
 //   state_ready_bench [--iterations N]
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -121,6 +123,9 @@ void Child(Shared* shared, const Pipes& pipes) {
         BusyFor(delay);
       shared->stamp_ns.store(NowNs(), std::memory_order_relaxed);
       state.store(pelk_wire::StateReady, std::memory_order_release);
+      // As the product's renderer does: a host past its spin sleeps on the
+      // byte's futex word until woken.
+      syscall(SYS_futex, block, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
       while (state.load(std::memory_order_acquire) == pelk_wire::StateReady) {
       }
       munmap(block, 64);

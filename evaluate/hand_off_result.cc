@@ -61,6 +61,10 @@ void Move(void* writes) {
   uint8_t expected = w->from;
   w->moved = StateByte(w->control).compare_exchange_strong(
       expected, w->to, std::memory_order_acq_rel, std::memory_order_acquire);
+  // The host sleeps until a state it waits for: the last of the hand-off.
+  if (w->moved && (w->to == StateReady || w->to == StateFailed ||
+                   w->to == StateWithdrawn))
+    WakeByteWaiters(w->control + ControlBlock::kStateOffset);
 }
 
 // The first write: StateWriting over whatever the host left, unless that is
@@ -104,9 +108,11 @@ void Place(void* writes) {
 }
 
 // How the renderer waits for the acknowledgement: polls without pause for
-// kSpin (a host on another core answers within microseconds), then yields
-// until kYield, so that a host sharing this core gets it, then sleeps from
-// kFirstSleep doubling to kMaxSleep.
+// kSpin (a host on another core answers within microseconds), then sleeps
+// until the host's wake, at most kFirstSleep doubling to kMaxSleep at a
+// time (a host that does not wake is still seen). Where there is no such
+// wake, it yields until kYield, so that a host sharing this core gets it,
+// then sleeps as long.
 constexpr auto kSpin = std::chrono::microseconds(20);
 constexpr auto kYield = std::chrono::microseconds(2000);
 constexpr unsigned kFirstSleep = 50;
@@ -134,11 +140,14 @@ void WaitForHost(void* writes) {
       return;
     }
     if (age < kSpin) continue;
-    if (age < kYield) {
-      YieldToOtherThreads();
-      continue;
+    if (!WaitWhileByteIs(w->control + ControlBlock::kStateOffset, StateReady,
+                         sleep)) {
+      if (age < kYield) {
+        YieldToOtherThreads();
+        continue;
+      }
+      SleepMicroseconds(sleep);
     }
-    SleepMicroseconds(sleep);
     sleep = sleep * 2 < kMaxSleep ? sleep * 2 : kMaxSleep;
   }
 }
@@ -197,6 +206,7 @@ namespace {
 
 // The hand-off of |text|, or of a failure to make one when it is null.
 bool HandOff(const std::string& control_block_name, const CefString* text) {
+  KeepFaultGuardInFront();
   SharedMemory control_block = SharedMemory::Open(control_block_name);
   if (!control_block.is_open() || !control_block.Map(ControlBlock::kSize))
     return false;

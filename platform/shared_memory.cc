@@ -21,6 +21,7 @@ SharedMemory::SharedMemory(SharedMemory&& other)
     : open_(std::exchange(other.open_, false)),
       handle_(std::exchange(other.handle_, 0)),
       created_(std::exchange(other.created_, false)),
+      created_size_(std::exchange(other.created_size_, 0)),
       view_(std::exchange(other.view_, nullptr)),
       view_size_(std::exchange(other.view_size_, 0)) {}
 
@@ -30,6 +31,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) {
     open_ = std::exchange(other.open_, false);
     handle_ = std::exchange(other.handle_, 0);
     created_ = std::exchange(other.created_, false);
+    created_size_ = std::exchange(other.created_size_, 0);
     view_ = std::exchange(other.view_, nullptr);
     view_size_ = std::exchange(other.view_size_, 0);
   }
@@ -52,6 +54,7 @@ void SharedMemory::Release() {
   open_ = false;
   handle_ = 0;
   created_ = false;
+  created_size_ = 0;
   view_ = nullptr;
   view_size_ = 0;
 }

@@ -62,6 +62,7 @@ class SharedMemory {
   bool open_ = false;
   intptr_t handle_ = 0;
   bool created_ = false;
+  size_t created_size_ = 0;  // the size this process made it at
   void* view_ = nullptr;
   size_t view_size_ = 0;
 };

@@ -95,11 +95,11 @@ SharedMemory SharedMemory::CreateByName(const char* name, size_t size,
   memory.handle_ = fd;
   memory.created_ = true;
   // The pages are taken now: on a full tmpfs a page first touched through
-  // the view would raise SIGBUS instead of failing here.
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0 ||
-      posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) {
+  // the view would raise SIGBUS instead of failing here. Taking them also
+  // gives the object its size, so there is no ftruncate.
+  if (posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0)
     return SharedMemory();  // |memory| lets go of the object and its name
-  }
+  memory.created_size_ = size;
   *result = CreateResult::kCreated;
   return memory;
 }
@@ -107,10 +107,15 @@ SharedMemory SharedMemory::CreateByName(const char* name, size_t size,
 void* SharedMemory::MapView(size_t size) const {
   const int fd = static_cast<int>(handle_);
   // Touching a page beyond the end of the object would fault, so an object
-  // smaller than the view cannot be mapped.
+  // smaller than the view cannot be mapped. One made here has the size it
+  // was made at; one shrunk since by another process faults the guarded
+  // writes, as it would after an fstat.
   struct stat status;
-  if (fstat(fd, &status) != 0 || status.st_size < 0 ||
-      static_cast<unsigned long long>(status.st_size) < size) {
+  if (created_) {
+    if (created_size_ < size)
+      return nullptr;
+  } else if (fstat(fd, &status) != 0 || status.st_size < 0 ||
+             static_cast<unsigned long long>(status.st_size) < size) {
     return nullptr;
   }
   void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

@@ -47,4 +47,8 @@ void SleepMicroseconds(unsigned microseconds) {
     Sleep(microseconds / 1000);
 }
 
+// A wait on an address wakes only threads of the same process.
+bool WaitWhileByteIs(const uint8_t*, uint8_t, unsigned) { return false; }
+void WakeByteWaiters(const uint8_t*) {}
+
 }  // namespace pelk

@@ -30,12 +30,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # which TSan still counts the code as running inside the handler.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0:suppressions=$root/tools/sanitizers/tsan.supp"
 # The build against a CEF distribution and the installed bundle are the
-# plain suite's business; under TSan the 40 MiB sync call takes longer than
-# hostsim's bound, and the renderer's 128 MiB messages longer than the
-# session's wait for them.
+# plain suite's business.
 exclude='CefRootBuild|hostsim_install'
-[ "$kind" = thread ] &&
-  exclude="$exclude|LargeCallsReachTheHostWhole|MessagesAtChromiumsLimitAbortTheRenderer"
 echo "test-sanitizers.sh: testing $build with $jobs jobs" >&2
 pelk_private_shm test-sanitizers.sh \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 -E "$exclude"

@@ -135,7 +135,7 @@ std::unique_ptr<MappedResult> ControlBlock::MapResult(ResultRead* read) const {
   if (!StillReady(*this, read)) return nullptr;
   // The renderer's name is of no further use once the block is open here;
   // removing it now leaves nothing behind if the renderer dies later.
-  SharedMemory::RemoveName(read->block_name);
+  result->RemoveOpenedName();
   if (read->length > result->size()) {
     read->error = "result length " + std::to_string(read->length) +
                   " is beyond the " + std::to_string(result->size()) +

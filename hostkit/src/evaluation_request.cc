@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "state_wait.h"
+
 namespace pelk_hostkit {
 
 namespace {
@@ -93,19 +95,26 @@ EvaluationRequest::Status EvaluationRequest::Wait(Clock::duration timeout,
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return Look() ? Outcome() : Status::kTimedOut;
     if (now < spin_end) continue;
-    if (now < yield_end) {
-      std::this_thread::yield();
-      continue;
-    }
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
         deadline - now);
-    std::this_thread::sleep_for(std::min(sleep, left));
+    const auto nap = std::min(sleep, left);
+    if (!WaitWhileStateIs(block_->data() + pelk_wire::ControlBlock::kStateOffset,
+                          state_, nap)) {
+      if (now < yield_end) {
+        std::this_thread::yield();
+        continue;
+      }
+      std::this_thread::sleep_for(nap);
+    }
     sleep = std::min(sleep * 2, std::max(policy.max_sleep, kFirstSleep));
   }
 }
 
 void EvaluationRequest::Cancel() {
   cancelled_.store(true, std::memory_order_relaxed);
+  // Ends a Wait's sleep at once (a renderer woken with it looks again and
+  // sleeps on).
+  WakeWaiters();
 }
 
 void EvaluationRequest::MapText() {
@@ -114,6 +123,7 @@ void EvaluationRequest::MapText() {
   if (!fields_.ok() || !fields_.has_result) return;
   ResultRead read;
   text_ = block_->MapResult(&read);
+  result_name_removed_ = text_ != nullptr;
   fields_.error = read.error;
 }
 
@@ -127,14 +137,21 @@ const std::string& EvaluationRequest::error() {
   return fields_.error;
 }
 
+// Whoever sleeps on the state byte: a renderer waiting for the
+// acknowledgement, a Wait of this request's.
+void EvaluationRequest::WakeWaiters() {
+  WakeStateWaiters(block_->data() + pelk_wire::ControlBlock::kStateOffset);
+}
+
 bool EvaluationRequest::Acknowledge(uint8_t value) {
   if (!ready_ || acknowledged_ || abandoned_ || value == kStateReady)
     return false;
   text_.reset();
   // Also when the text was never asked for: a renderer that dies before it
-  // lets go then leaves no name behind.
-  block_->RemoveResultBlock();
+  // lets go then leaves no name behind. A mapped text's name went then.
+  if (!result_name_removed_) block_->RemoveResultBlock();
   block_->WriteState(value);
+  WakeWaiters();
   acknowledged_ = value;
   return true;
 }
@@ -143,6 +160,7 @@ bool EvaluationRequest::Abandon() {
   if (acknowledged_ || abandoned_) return false;
   text_.reset();
   const uint8_t was = block_->ExchangeState(kStateAbandoned);
+  WakeWaiters();
   abandoned_ = was;
   // A renderer that named a block and then died (or withdrew it and died
   // before it removed the name) leaves the name to the host; one that lives

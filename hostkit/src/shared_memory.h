@@ -35,6 +35,9 @@ class SharedMemory {
   // OpenForReading would take it, is removed. Nothing to do on Windows,
   // where a mapping ends with its last handle.
   static void RemoveName(const std::string& name);
+  // The same for the object this holds from OpenForReading, already found to
+  // be this user's: no second look at it.
+  void RemoveOpenedName() const;
 
   // Unmaps and closes; an object this side created is also removed by name.
   ~SharedMemory();

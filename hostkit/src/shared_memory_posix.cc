@@ -139,6 +139,10 @@ void SharedMemory::RemoveName(const std::string& name) {
   close(fd);
 }
 
+void SharedMemory::RemoveOpenedName() const {
+  if (!created_) shm_unlink(("/" + name_).c_str());
+}
+
 SharedMemory::~SharedMemory() {
   if (data_) munmap(data_, size_);
   if (handle_ >= 0) close(static_cast<int>(handle_));

@@ -140,6 +140,8 @@ std::unique_ptr<SharedMemory> SharedMemory::OpenForReading(
 
 void SharedMemory::RemoveName(const std::string&) {}
 
+void SharedMemory::RemoveOpenedName() const {}
+
 SharedMemory::~SharedMemory() {
   // The mapping ends with its last handle; a name needs no removal here.
   if (data_) UnmapViewOfFile(data_);

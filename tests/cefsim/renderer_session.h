@@ -37,6 +37,10 @@ class RendererSession {
   }
 
   SubProcess& process() { return *process_; }
+  // The bound on each wait from here on, for runs that move hundreds of
+  // megabytes (slow under TSan, or on a machine loaded beyond its size).
+  void set_wait(std::chrono::milliseconds wait) { wait_ = wait; }
+  std::chrono::milliseconds wait() const { return wait_; }
   void Send(const HostToChildMessage& m) { ASSERT_TRUE(process_->Send(m)); }
 
   void Load(const std::u16string& frame, const std::u16string& parent,
@@ -53,7 +57,7 @@ class RendererSession {
   template <class T>
   T Expect() {
     bool closed = false;
-    std::optional<ChildToHostMessage> m = process_->Receive(kWait, &closed);
+    std::optional<ChildToHostMessage> m = process_->Receive(wait_, &closed);
     if (!m) {
       ADD_FAILURE() << (closed ? "channel closed" : "timed out")
                     << " waiting for message kind "
@@ -87,11 +91,12 @@ class RendererSession {
   }
   std::optional<int> Exit(int code) {
     Send(ExitMsg{code});
-    return process_->WaitForExit(kWait);
+    return process_->WaitForExit(wait_);
   }
 
  private:
   std::unique_ptr<SubProcess> process_;
+  std::chrono::milliseconds wait_ = kWait;
 };
 
 }  // namespace cefsim

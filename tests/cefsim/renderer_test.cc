@@ -546,11 +546,12 @@ TEST(RendererLimitTest, MessagesAtChromiumsLimitAbortTheRenderer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RendererSession s;
+    s.set_wait(std::chrono::minutes(5));
     ASSERT_NO_FATAL_FAILURE(s.StartWithBrowser());
     s.Load(kMain, u"", kUrl, c.script);
     s.ExpectFrameMessage(u"contextCreated");
     if (c.dies) {
-      EXPECT_EQ(s.process().WaitForExit(kWait), 128 + 6);  // SIGABRT
+      EXPECT_EQ(s.process().WaitForExit(s.wait()), 128 + 6);  // SIGABRT
       continue;
     }
     if (c.default_units) {

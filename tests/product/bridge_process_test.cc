@@ -190,12 +190,12 @@ TEST(ExecuteInPelkSyncTest, TheFormChangesWhereChromiumWouldCutTheMessage) {
 }
 
 // 20 KiB, 1 MiB and 40 MiB reach the host through the kit whole (sizes and
-// digests); one run holds all three. Left out of the TSan run, where the
-// 40 MiB call takes longer than hostsim's bound (tools/test-sanitizers.sh).
+// digests); one run holds all three. Each wait is bounded at five minutes
+// rather than hostsim's 30 seconds: under TSan the 40 MiB call takes longer.
 TEST(ExecuteInPelkSyncTest, LargeCallsReachTheHostWhole) {
   const Transcript t =
       RunHostsim(script_cases::LargeSyncScenario(), PELK_SUBPROCESS_PATH,
-                 {"--max-string", "4096"});
+                 {"--max-string", "4096", "--timeout", "300"});
   EXPECT_EQ(t.hostsim_exit, 0);
   EXPECT_EQ(script_cases::LargeSyncRunMismatch(t.Of("prompt"), t.Of("message")),
             "");

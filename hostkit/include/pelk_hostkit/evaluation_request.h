@@ -49,10 +49,14 @@
 namespace pelk_hostkit {
 
 // How Wait polls the state byte: without pause for |spin| (a result written
-// on another core is seen within a microsecond or so), then yielding the
-// processor between polls until |yield|, so that a renderer sharing this core
-// runs at once instead of after a scheduler slice, then sleeping between polls, from
-// 50 microseconds doubling to |max_sleep|, so that a long wait costs next to
+// on another core is seen within a microsecond or so), then, on Linux,
+// sleeping until the renderer's wake at its last state (which gets the core
+// back at once, even beside processes that spin), at most 50 microseconds
+// doubling to |max_sleep| at a time, so that a renderer that does not wake
+// is still seen. Elsewhere: yielding the processor between polls until
+// |yield|, so that a renderer sharing this core runs at once instead of
+// after a scheduler slice, then sleeping between polls, from 50
+// microseconds doubling to |max_sleep|, so that a long wait costs next to
 // no processor time.
 struct WaitPolicy {
   std::chrono::microseconds spin{20};
@@ -142,6 +146,7 @@ class EvaluationRequest {
   bool Look();
   Status Outcome() const;
   void MapText();
+  void WakeWaiters();
 
   std::unique_ptr<ControlBlock> block_;
   std::atomic<bool> cancelled_{false};
@@ -152,6 +157,7 @@ class EvaluationRequest {
   ResultRead fields_;
   bool mapped_ = false;
   std::unique_ptr<MappedResult> text_;
+  bool result_name_removed_ = false;  // by mapping the text
   std::optional<uint8_t> acknowledged_;
   std::optional<uint8_t> abandoned_;
 };
