@@ -8,11 +8,8 @@ namespace cefsim {
 
 std::unique_ptr<RendererConnection> RendererConnection::Launch(
     const std::string& executable,
-    bool no_sandbox,
+    const std::vector<std::string>& arguments,
     std::string* error) {
-  std::vector<std::string> arguments = {"--type=renderer"};
-  if (no_sandbox)
-    arguments.push_back("--no-sandbox");
   std::unique_ptr<SubProcess> process =
       SubProcess::Launch(executable, arguments, error);
   if (!process)
