@@ -37,8 +37,13 @@ void RendererConnection::StartReading(MessageHandler on_message,
       if (message) {
         on_message(std::move(*message));
       } else if (closed) {
-        if (!stopping_.load())
+        if (!stopping_.load()) {
+          // The end of the channel, or a frame it cannot read (a bad
+          // message, which Chromium's browser answers by killing the
+          // renderer): either way the renderer is done.
+          process_->Kill();
           on_closed();
+        }
         return;
       }
     }
