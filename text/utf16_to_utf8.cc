@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace pelk {
@@ -150,61 +150,273 @@ size_t Utf8Length(const char16_t* text, size_t length) {
   return bytes;
 }
 
-void WriteUtf8(const char16_t* text, size_t length, uint8_t* out) {
-  size_t i = 0;
-  while (i < length) {
-#if defined(__SSE2__) || defined(_M_X64)
-    // Eight ASCII units at a time, narrowed in one step.
-    const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    while (i + 8 <= length) {
-      const __m128i units =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, non_ascii),
-                                            zero)) != 0xFFFF)
-        break;
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
-                       _mm_packus_epi16(units, units));
-      out += 8;
-      i += 8;
-    }
-#endif
-    // The next eight units one at a time, without a code point's detour
-    // for anything but a surrogate.
-    const size_t stop = length - i < 8 ? length : i + 8;
-    while (i < stop) {
-      const char16_t c = text[i];
-      if (c < 0x80) {
-        *out++ = static_cast<uint8_t>(c);
-        ++i;
-      } else if (c < 0x800) {
-        out[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
-        out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-        out += 2;
-        ++i;
-      } else if (c < 0xD800 || c > 0xDFFF) {
-        out[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
-        out[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-        out += 3;
-        ++i;
-      } else {
-        const char32_t p = NextCodePoint(text, length, &i);
-        if (p < 0x10000) {
-          out[0] = static_cast<uint8_t>(0xE0 | (p >> 12));
-          out[1] = static_cast<uint8_t>(0x80 | ((p >> 6) & 0x3F));
-          out[2] = static_cast<uint8_t>(0x80 | (p & 0x3F));
-          out += 3;
-        } else {
-          out[0] = static_cast<uint8_t>(0xF0 | (p >> 18));
-          out[1] = static_cast<uint8_t>(0x80 | ((p >> 12) & 0x3F));
-          out[2] = static_cast<uint8_t>(0x80 | ((p >> 6) & 0x3F));
-          out[3] = static_cast<uint8_t>(0x80 | (p & 0x3F));
-          out += 4;
-        }
-      }
+namespace {
+
+// Writes the code point that starts at |text[*i]|, moving |*i| past it (a
+// pair's two units at once), and returns the end of what it wrote.
+uint8_t* PutCodePoint(const char16_t* text, size_t length, size_t* i,
+                      uint8_t* out) {
+  const char16_t c = text[*i];
+  if (c < 0x80) {
+    *out++ = static_cast<uint8_t>(c);
+    ++*i;
+  } else if (c < 0x800) {
+    out[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
+    out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    out += 2;
+    ++*i;
+  } else if (c < 0xD800 || c > 0xDFFF) {
+    out[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
+    out[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    out += 3;
+    ++*i;
+  } else {
+    const char32_t p = NextCodePoint(text, length, i);
+    if (p < 0x10000) {
+      out[0] = static_cast<uint8_t>(0xE0 | (p >> 12));
+      out[1] = static_cast<uint8_t>(0x80 | ((p >> 6) & 0x3F));
+      out[2] = static_cast<uint8_t>(0x80 | (p & 0x3F));
+      out += 3;
+    } else {
+      out[0] = static_cast<uint8_t>(0xF0 | (p >> 18));
+      out[1] = static_cast<uint8_t>(0x80 | ((p >> 12) & 0x3F));
+      out[2] = static_cast<uint8_t>(0x80 | ((p >> 6) & 0x3F));
+      out[3] = static_cast<uint8_t>(0x80 | (p & 0x3F));
+      out += 4;
     }
   }
+  return out;
+}
+
+// A unit at a time, four at once while they are ASCII; from |i| on.
+void WritePortable(const char16_t* text, size_t length, size_t i,
+                   uint8_t* out) {
+  while (i < length) {
+    if (i + kRun <= length && RunIsAscii(text + i)) {
+      for (size_t k = 0; k < kRun; ++k)
+        out[k] = static_cast<uint8_t>(text[i + k]);
+      out += kRun;
+      i += kRun;
+      continue;
+    }
+    out = PutCodePoint(text, length, &i, out);
+  }
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+
+// One step of eight units, none a surrogate, in UTF-8: each lane's bytes in
+// a 32-bit word (its first byte lowest; lanes 0-3 and 4-7 apart), and each
+// lane's byte count less one, two bits a lane from bit 0.
+struct Step {
+  __m128i low_words;
+  __m128i high_words;
+  unsigned counts;
+};
+
+__m128i Select(__m128i mask, __m128i if_set, __m128i otherwise) {
+  return _mm_or_si128(_mm_and_si128(mask, if_set),
+                      _mm_andnot_si128(mask, otherwise));
+}
+
+// |two| and |three|: the lanes of at least U+0080 and of at least U+0800.
+Step Encode(__m128i units, __m128i two, __m128i three) {
+  const __m128i low_six = _mm_set1_epi16(0x3F);
+  const __m128i follower = _mm_set1_epi16(0x80);
+  const __m128i by_six = _mm_srli_epi16(units, 6);
+  // The last byte of a 2- or 3-byte form, and the middle one of a 3-byte.
+  const __m128i last = _mm_or_si128(_mm_and_si128(units, low_six), follower);
+  const __m128i middle = _mm_or_si128(_mm_and_si128(by_six, low_six), follower);
+  const __m128i two_form = _mm_or_si128(
+      _mm_or_si128(by_six, _mm_set1_epi16(0xC0)), _mm_slli_epi16(last, 8));
+  const __m128i three_form =
+      _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0)),
+                   _mm_slli_epi16(middle, 8));
+  // Bytes 0 and 1 of each lane's form, then byte 2.
+  const __m128i first = Select(three, three_form, Select(two, two_form, units));
+  const __m128i third = _mm_and_si128(three, last);
+  const unsigned lane_bits = 0x5555;
+  return {_mm_unpacklo_epi16(first, third), _mm_unpackhi_epi16(first, third),
+          (static_cast<unsigned>(_mm_movemask_epi8(two)) & lane_bits) +
+              (static_cast<unsigned>(_mm_movemask_epi8(three)) & lane_bits)};
+}
+
+// SSE2 has no byte shuffle: each lane's word goes out on its own, four bytes
+// written and its count kept, so that the next lane's overwrites the rest.
+uint8_t* PutStepByLanes(const Step& step, uint8_t* out) {
+  alignas(16) uint32_t words[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(words), step.low_words);
+  _mm_store_si128(reinterpret_cast<__m128i*>(words + 4), step.high_words);
+  unsigned counts = step.counts;
+  for (int k = 0; k < 8; ++k, counts >>= 2) {
+    std::memcpy(out, &words[k], sizeof(words[k]));
+    out += 1 + (counts & 3);
+  }
+  return out;
+}
+
+// For each four lanes' counts (two bits each, as in Step), the shuffle that
+// packs their words' bytes together, and how many bytes that makes.
+struct Packs {
+  alignas(16) uint8_t shuffle[256][16];
+  uint8_t length[256];
+};
+
+constexpr Packs MakePacks() {
+  Packs packs = {};
+  for (unsigned counts = 0; counts < 256; ++counts) {
+    unsigned at = 0;
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      // A lane's count is 1 to 3; the fourth value never occurs.
+      const unsigned bytes = ((counts >> (2 * lane)) & 3) % 3 + 1;
+      for (unsigned b = 0; b < bytes; ++b)
+        packs.shuffle[counts][at++] = static_cast<uint8_t>(4 * lane + b);
+    }
+    packs.length[counts] = static_cast<uint8_t>(at);
+    for (; at < 16; ++at)
+      packs.shuffle[counts][at] = 0x80;  // a zero byte
+  }
+  return packs;
+}
+
+constexpr Packs kPacks = MakePacks();
+
+#if defined(__GNUC__)
+#define PELK_SSSE3 __attribute__((target("ssse3")))
+#else
+#define PELK_SSSE3
+#endif
+
+// Sixteen bytes written for each four lanes, the next four's starting where
+// the packed bytes end.
+PELK_SSSE3 inline uint8_t* PutStepByShuffle(const Step& step, uint8_t* out) {
+  const unsigned low = step.counts & 0xFF;
+  const unsigned high = step.counts >> 8;
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(out),
+      _mm_shuffle_epi8(step.low_words,
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(
+                           kPacks.shuffle[low]))));
+  out += kPacks.length[low];
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(out),
+      _mm_shuffle_epi8(step.high_words,
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(
+                           kPacks.shuffle[high]))));
+  return out + kPacks.length[high];
+}
+
+// Steps of eight units while at least kStepMargin are left: a step writes
+// up to 16 bytes past where its own end may fall, and every unit after it
+// is at least one byte of room. Sixteen ASCII units go at once; a step with
+// a surrogate goes a unit at a time, a pair across its end whole. The rest
+// goes a unit at a time.
+constexpr size_t kStepMargin = 32;
+
+template <uint8_t* (*Put)(const Step&, uint8_t*)>
+inline void WriteSteps(const char16_t* text, size_t length, uint8_t* out) {
+  const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i bias = _mm_set1_epi16(-0x8000);
+  const __m128i below_80 = _mm_set1_epi16(0x7F - 0x8000);
+  const __m128i below_800 = _mm_set1_epi16(0x7FF - 0x8000);
+  size_t i = 0;
+  while (i + kStepMargin <= length) {
+    const __m128i units =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i next =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(
+            _mm_and_si128(_mm_or_si128(units, next), non_ascii),
+            _mm_setzero_si128())) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_packus_epi16(units, next));
+      out += 16;
+      i += 16;
+      continue;
+    }
+    if (_mm_movemask_epi8(
+            InSurrogateRange(units, static_cast<short>(0xD800))) |
+        _mm_movemask_epi8(
+            InSurrogateRange(units, static_cast<short>(0xDC00)))) {
+      const size_t stop = i + 8;
+      while (i < stop)
+        out = PutCodePoint(text, length, &i, out);
+      continue;
+    }
+    const __m128i moved = _mm_xor_si128(units, bias);
+    out = Put(Encode(units, _mm_cmpgt_epi16(moved, below_80),
+                     _mm_cmpgt_epi16(moved, below_800)),
+              out);
+    i += 8;
+  }
+  WritePortable(text, length, i, out);
+}
+
+void WriteSse2(const char16_t* text, size_t length, uint8_t* out) {
+  WriteSteps<PutStepByLanes>(text, length, out);
+}
+
+#if defined(__GNUC__)
+__attribute__((target("ssse3"), flatten))
+#endif
+void WriteSsse3(const char16_t* text, size_t length, uint8_t* out) {
+  WriteSteps<PutStepByShuffle>(text, length, out);
+}
+
+bool HasSsse3() {
+#if defined(__GNUC__)
+  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+  return has_ssse3;
+#else
+  return true;
+#endif
+}
+
+#endif
+
+}  // namespace
+
+bool HasUtf8WritePath(Utf8WritePath path) {
+  switch (path) {
+    case Utf8WritePath::kPortable:
+      return true;
+#if defined(__SSE2__) || defined(_M_X64)
+    case Utf8WritePath::kSse2:
+      return true;
+    case Utf8WritePath::kSsse3:
+      return HasSsse3();
+#else
+    case Utf8WritePath::kSse2:
+    case Utf8WritePath::kSsse3:
+      return false;
+#endif
+  }
+  return false;
+}
+
+void WriteUtf8By(Utf8WritePath path, const char16_t* text, size_t length,
+                 uint8_t* out) {
+  switch (path) {
+#if defined(__SSE2__) || defined(_M_X64)
+    case Utf8WritePath::kSsse3:
+      return WriteSsse3(text, length, out);
+    case Utf8WritePath::kSse2:
+      return WriteSse2(text, length, out);
+#endif
+    default:
+      return WritePortable(text, length, 0, out);
+  }
+}
+
+void WriteUtf8(const char16_t* text, size_t length, uint8_t* out) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (HasSsse3())
+    return WriteSsse3(text, length, out);
+  return WriteSse2(text, length, out);
+#else
+  WritePortable(text, length, 0, out);
+#endif
 }
 
 }  // namespace pelk
