@@ -1,5 +1,9 @@
 #include "bridge/argument_record.h"
 
+#include <cstdint>
+#include <new>
+#include <utility>
+
 #include "text/exact_int.h"
 #include "text/utf16_to_utf8.h"
 
@@ -62,11 +66,6 @@ void PutRecordHeader(uint8_t* out, size_t size, uint32_t count) {
   PutUint32(out + 4, count);
 }
 
-ArgumentRecordSource::~ArgumentRecordSource() {
-  for (Value& value : values_)
-    cef_string_utf8_clear(&value.text);
-}
-
 bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
                                 size_t max_size) {
   if (max_size > kMaxArgumentRecordSize)
@@ -78,8 +77,6 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
   // once, before the rest is counted.
   auto give_up = [this, &fits] {
     fits = false;
-    for (Value& value : values_)
-      cef_string_utf8_clear(&value.text);
     values_.clear();
   };
   for (const CefRefPtr<CefV8Value>& argument : arguments) {
@@ -101,26 +98,43 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
       // The full stored length, so that U+0000 inside the text survives.
       // The UTF-16 copy goes as soon as the UTF-8 text exists.
       const CefString text = script_value.GetStringValue();
-      // Every UTF-16 unit is at least one UTF-8 byte: a text that cannot
-      // fit is only counted, never converted (the exact size of one that
-      // may fit is checked below).
-      if (!fits || !HasRoom(size_, kStringHeadSize + text.length(), max_size)) {
+      // At most three bytes a unit (a pair's four are two units'): a text
+      // whose most fits is written at once into room for the most, and
+      // its length learnt as it goes; one that may not is counted first,
+      // and never converted unless it fits.
+      const size_t units = text.length();
+      const size_t most = units <= SIZE_MAX / 3 ? 3 * units : SIZE_MAX;
+      const bool surely_fits =
+          fits && HasRoom(size_, kStringHeadSize + most, max_size);
+      size_t length = surely_fits ? 0 : Utf8Length(text.c_str(), units);
+      if (!surely_fits &&
+          (!fits || !HasRoom(size_, kStringHeadSize + length, max_size))) {
         give_up();
-        size_ += kStringHeadSize + Utf8Length(text.c_str(), text.length());
+        size_ += kStringHeadSize + length;
         continue;
       }
-      cef_string_utf16_to_utf8(text.c_str(), text.length(), &value.text);
+      if (units != 0) {
+        // Uninitialised: only the written bytes are ever read.
+        value.text.reset(new (std::nothrow)
+                             uint8_t[surely_fits ? most : length]);
+        if (!value.text) {
+          out_of_memory_ = true;
+          give_up();
+          return false;
+        }
+        length = WriteUtf8Counted(text.c_str(), units, value.text.get());
+      }
+      value.text_length = length;
       value.head_size =
-          static_cast<uint8_t>(PutStringHead(value.head, value.text.length));
+          static_cast<uint8_t>(PutStringHead(value.head, length));
     } else {
       // Other kinds are counted in the header but leave no value.
       continue;
     }
-    const size_t value_size = value.head_size + value.text.length;
+    const size_t value_size = value.head_size + value.text_length;
     if (fits && HasRoom(size_, value_size, max_size)) {
-      values_.push_back(value);
+      values_.push_back(std::move(value));
     } else {
-      cef_string_utf8_clear(&value.text);
       give_up();
     }
     size_ += value_size;

@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <pelk_hostkit/wire_format.h>
 #include "include/cef_v8.h"
-#include "include/internal/cef_string_types.h"
 
 namespace pelk {
 
@@ -34,14 +34,14 @@ void PutRecordHeader(uint8_t* out, size_t size, uint32_t count);
 // The values of one call, read once from its script values, so that the
 // size of their record is known before any of its bytes is written. The
 // record itself never has to exist in one piece: WriteTo hands it out in
-// order, the header first, each string's UTF-8 text straight from CEF's
-// conversion.
+// order, the header first, each string's UTF-8 text as the product's
+// converter (WriteUtf8) made it.
 class ArgumentRecordSource {
  public:
   ArgumentRecordSource() = default;
   ArgumentRecordSource(const ArgumentRecordSource&) = delete;
   ArgumentRecordSource& operator=(const ArgumentRecordSource&) = delete;
-  ~ArgumentRecordSource();
+  ~ArgumentRecordSource() = default;
 
   // Reads |arguments| (once). False when their record would pass
   // |max_size| (at most kMaxArgumentRecordSize): then only size() is
@@ -54,6 +54,10 @@ class ArgumentRecordSource {
   // the whole record would have).
   size_t size() const { return size_; }
 
+  // Whether a string's UTF-8 text could not be made for lack of memory
+  // (Read then returned false, and size() is not the record's).
+  bool out_of_memory() const { return out_of_memory_; }
+
   // Calls |write(const uint8_t* bytes, size_t length)| for consecutive
   // pieces of the record, |size()| bytes in all.
   template <typename Write>
@@ -63,14 +67,16 @@ class ArgumentRecordSource {
   // One tagged value: the tag and its fixed payload (for a string: its
   // length), then, for a string, its text.
   struct Value {
-    uint8_t head[kMaxValueHeadSize];
-    uint8_t head_size;
-    cef_string_utf8_t text;
+    uint8_t head[kMaxValueHeadSize] = {};
+    uint8_t head_size = 0;
+    size_t text_length = 0;
+    std::unique_ptr<uint8_t[]> text;
   };
 
   std::vector<Value> values_;
   size_t size_ = kArgumentRecordHeaderSize;
   uint32_t count_ = 0;
+  bool out_of_memory_ = false;
 };
 
 template <typename Write>
@@ -86,11 +92,10 @@ void ArgumentRecordSource::WriteTo(Write&& write) const {
     }
     std::memcpy(batch + used, value.head, value.head_size);
     used += value.head_size;
-    if (value.text.length != 0) {
+    if (value.text_length != 0) {
       write(batch, used);
       used = 0;
-      write(reinterpret_cast<const uint8_t*>(value.text.str),
-            value.text.length);
+      write(value.text.get(), value.text_length);
     }
   }
   if (used != 0)

@@ -190,8 +190,8 @@ uint8_t* PutCodePoint(const char16_t* text, size_t length, size_t* i,
 }
 
 // A unit at a time, four at once while they are ASCII; from |i| on.
-void WritePortable(const char16_t* text, size_t length, size_t i,
-                   uint8_t* out) {
+uint8_t* WritePortable(const char16_t* text, size_t length, size_t i,
+                       uint8_t* out) {
   while (i < length) {
     if (i + kRun <= length && RunIsAscii(text + i)) {
       for (size_t k = 0; k < kRun; ++k)
@@ -202,6 +202,7 @@ void WritePortable(const char16_t* text, size_t length, size_t i,
     }
     out = PutCodePoint(text, length, &i, out);
   }
+  return out;
 }
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -240,6 +241,19 @@ Step Encode(__m128i units, __m128i two, __m128i three) {
   return {_mm_unpacklo_epi16(first, third), _mm_unpackhi_epi16(first, third),
           (static_cast<unsigned>(_mm_movemask_epi8(two)) & lane_bits) +
               (static_cast<unsigned>(_mm_movemask_epi8(three)) & lane_bits)};
+}
+
+// The same for a step without a unit of U+0800 or more.
+Step EncodeTwo(__m128i units, __m128i two) {
+  const __m128i last = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)),
+                                    _mm_set1_epi16(0x80));
+  const __m128i two_form =
+      _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0)),
+                   _mm_slli_epi16(last, 8));
+  const __m128i first = Select(two, two_form, units);
+  const __m128i zero = _mm_setzero_si128();
+  return {_mm_unpacklo_epi16(first, zero), _mm_unpackhi_epi16(first, zero),
+          static_cast<unsigned>(_mm_movemask_epi8(two)) & 0x5555};
 }
 
 // SSE2 has no byte shuffle: each lane's word goes out on its own, four bytes
@@ -315,7 +329,8 @@ PELK_SSSE3 inline uint8_t* PutStepByShuffle(const Step& step, uint8_t* out) {
 constexpr size_t kStepMargin = 32;
 
 template <uint8_t* (*Put)(const Step&, uint8_t*)>
-inline void WriteSteps(const char16_t* text, size_t length, uint8_t* out) {
+inline uint8_t* WriteSteps(const char16_t* text, size_t length,
+                           uint8_t* out) {
   const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
   const __m128i bias = _mm_set1_epi16(-0x8000);
   const __m128i below_80 = _mm_set1_epi16(0x7F - 0x8000);
@@ -335,33 +350,37 @@ inline void WriteSteps(const char16_t* text, size_t length, uint8_t* out) {
       i += 16;
       continue;
     }
-    if (_mm_movemask_epi8(
-            InSurrogateRange(units, static_cast<short>(0xD800))) |
-        _mm_movemask_epi8(
-            InSurrogateRange(units, static_cast<short>(0xDC00)))) {
+    const __m128i moved = _mm_xor_si128(units, bias);
+    const __m128i two = _mm_cmpgt_epi16(moved, below_80);
+    const __m128i three = _mm_cmpgt_epi16(moved, below_800);
+    if (_mm_movemask_epi8(three) == 0) {
+      // One and two bytes only (Latin text): the lighter encoding.
+      out = Put(EncodeTwo(units, two), out);
+      i += 8;
+      continue;
+    }
+    if (_mm_movemask_epi8(InSurrogateRange(units, static_cast<short>(0xD800))) |
+        _mm_movemask_epi8(InSurrogateRange(units, static_cast<short>(0xDC00)))) {
       const size_t stop = i + 8;
       while (i < stop)
         out = PutCodePoint(text, length, &i, out);
       continue;
     }
-    const __m128i moved = _mm_xor_si128(units, bias);
-    out = Put(Encode(units, _mm_cmpgt_epi16(moved, below_80),
-                     _mm_cmpgt_epi16(moved, below_800)),
-              out);
+    out = Put(Encode(units, two, three), out);
     i += 8;
   }
-  WritePortable(text, length, i, out);
+  return WritePortable(text, length, i, out);
 }
 
-void WriteSse2(const char16_t* text, size_t length, uint8_t* out) {
-  WriteSteps<PutStepByLanes>(text, length, out);
+uint8_t* WriteSse2(const char16_t* text, size_t length, uint8_t* out) {
+  return WriteSteps<PutStepByLanes>(text, length, out);
 }
 
 #if defined(__GNUC__)
 __attribute__((target("ssse3"), flatten))
 #endif
-void WriteSsse3(const char16_t* text, size_t length, uint8_t* out) {
-  WriteSteps<PutStepByShuffle>(text, length, out);
+uint8_t* WriteSsse3(const char16_t* text, size_t length, uint8_t* out) {
+  return WriteSteps<PutStepByShuffle>(text, length, out);
 }
 
 bool HasSsse3() {
@@ -395,28 +414,32 @@ bool HasUtf8WritePath(Utf8WritePath path) {
   return false;
 }
 
-void WriteUtf8By(Utf8WritePath path, const char16_t* text, size_t length,
-                 uint8_t* out) {
+size_t WriteUtf8By(Utf8WritePath path, const char16_t* text, size_t length,
+                   uint8_t* out) {
   switch (path) {
 #if defined(__SSE2__) || defined(_M_X64)
     case Utf8WritePath::kSsse3:
-      return WriteSsse3(text, length, out);
+      return static_cast<size_t>(WriteSsse3(text, length, out) - out);
     case Utf8WritePath::kSse2:
-      return WriteSse2(text, length, out);
+      return static_cast<size_t>(WriteSse2(text, length, out) - out);
 #endif
     default:
-      return WritePortable(text, length, 0, out);
+      return static_cast<size_t>(WritePortable(text, length, 0, out) - out);
   }
 }
 
-void WriteUtf8(const char16_t* text, size_t length, uint8_t* out) {
+size_t WriteUtf8Counted(const char16_t* text, size_t length, uint8_t* out) {
 #if defined(__SSE2__) || defined(_M_X64)
   if (HasSsse3())
-    return WriteSsse3(text, length, out);
-  return WriteSse2(text, length, out);
+    return static_cast<size_t>(WriteSsse3(text, length, out) - out);
+  return static_cast<size_t>(WriteSse2(text, length, out) - out);
 #else
-  WritePortable(text, length, 0, out);
+  return static_cast<size_t>(WritePortable(text, length, 0, out) - out);
 #endif
+}
+
+void WriteUtf8(const char16_t* text, size_t length, uint8_t* out) {
+  WriteUtf8Counted(text, length, out);
 }
 
 }  // namespace pelk

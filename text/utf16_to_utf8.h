@@ -19,6 +19,11 @@ size_t Utf8Length(const char16_t* text, size_t length);
 // processor runs.
 void WriteUtf8(const char16_t* text, size_t length, uint8_t* out);
 
+// The same, for a caller that learns the byte count as it writes: |out| has
+// room for Utf8Length(text, length) bytes (three a unit are always enough),
+// and the count written is returned.
+size_t WriteUtf8Counted(const char16_t* text, size_t length, uint8_t* out);
+
 // The ways WriteUtf8 can go, all giving the same bytes: a unit at a time
 // (every platform), eight units a step with SSE2 (x86's baseline), and the
 // same steps packed by SSSE3's byte shuffle where the processor has it.
@@ -27,10 +32,10 @@ enum class Utf8WritePath { kPortable, kSse2, kSsse3 };
 // Whether this build and this processor can take |path|.
 bool HasUtf8WritePath(Utf8WritePath path);
 
-// WriteUtf8 by |path|, which HasUtf8WritePath allows; for tests and
+// WriteUtf8Counted by |path|, which HasUtf8WritePath allows; for tests and
 // benchmarks.
-void WriteUtf8By(Utf8WritePath path, const char16_t* text, size_t length,
-                 uint8_t* out);
+size_t WriteUtf8By(Utf8WritePath path, const char16_t* text, size_t length,
+                   uint8_t* out);
 
 }  // namespace pelk
 
