@@ -98,14 +98,13 @@ size_t Utf8Length(const char16_t* text, size_t length) {
   const __m128i below_800 = _mm_set1_epi16(0x7FF - 0x8000);
   const __m128i surrogate_span = _mm_set1_epi16(0x800 - 0x8000);
   const __m128i surrogate_start = _mm_set1_epi16(static_cast<short>(0xD800));
+  const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
   while (i + 8 <= length) {
     const size_t start = i;
     // Lane counts grow by at most 2 a round; 4096 rounds stay in 16 bits.
     __m128i extra = _mm_setzero_si128();
     __m128i surrogates = _mm_setzero_si128();
-    for (int round = 0; round < 4096 && i + 8 <= length; ++round, i += 8) {
-      const __m128i units =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    auto count = [&](const __m128i units) {
       const __m128i moved = _mm_xor_si128(units, bias);
       // Each true comparison is -1.
       extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(moved, below_80));
@@ -115,7 +114,29 @@ size_t Utf8Length(const char16_t* text, size_t length) {
           _mm_cmplt_epi16(
               _mm_xor_si128(_mm_sub_epi16(units, surrogate_start), bias),
               surrogate_span));
+    };
+    int round = 0;
+    // Thirty-two units at a time; a run of them that is all ASCII adds only
+    // its one byte a unit (in |i|), so that such text costs little more
+    // than reading it.
+    for (; round + 4 <= 4096 && i + 32 <= length; i += 32) {
+      const __m128i* at = reinterpret_cast<const __m128i*>(text + i);
+      const __m128i a = _mm_loadu_si128(at);
+      const __m128i b = _mm_loadu_si128(at + 1);
+      const __m128i c = _mm_loadu_si128(at + 2);
+      const __m128i d = _mm_loadu_si128(at + 3);
+      const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, non_ascii),
+                                            _mm_setzero_si128())) == 0xFFFF)
+        continue;
+      count(a);
+      count(b);
+      count(c);
+      count(d);
+      round += 4;
     }
+    for (; round < 4096 && i + 8 <= length; ++round, i += 8)
+      count(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
     alignas(16) uint16_t lanes[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), extra);
     for (int k = 0; k < 8; ++k)

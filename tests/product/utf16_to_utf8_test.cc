@@ -119,15 +119,20 @@ TEST(Utf16ToUtf8Test, SurrogatesAtEveryEdgeMatchCefsConversion) {
                       size_t{32768}, length - 2, length - 1}) {
       for (const char16_t* pair : {u"\xD83D\xDE00", u"\xD83Dx", u"x\xDE00",
                                    u"\xDE00\xD83D"}) {
-        if (at + 2 > length)
-          continue;
-        std::u16string text(length, u'x');
-        text[at] = pair[0];
-        text[at + 1] = pair[1];
-        SCOPED_TRACE(testing::Message() << length << " at " << at);
-        ExpectCefsBytes(text);
-        if (HasFatalFailure())
-          return;
+        // ASCII around it (runs the counting skips) or Latin-1 (counted
+        // unit by unit, in stretches of 32768).
+        for (char16_t background : {u'x', u'\u00e9'}) {
+          if (at + 2 > length)
+            continue;
+          std::u16string text(length, background);
+          text[at] = pair[0];
+          text[at + 1] = pair[1];
+          SCOPED_TRACE(testing::Message() << length << " at " << at << " in "
+                                          << int{background});
+          ExpectCefsBytes(text);
+          if (HasFatalFailure())
+            return;
+        }
       }
     }
   }
