@@ -1,6 +1,5 @@
 #include "bridge/argument_record.h"
 
-#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -96,42 +95,34 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
           PutDoubleValue(value.head, script_value.GetDoubleValue()));
     } else if (script_value.IsString()) {
       // The full stored length, so that U+0000 inside the text survives.
-      // The UTF-16 copy goes as soon as the UTF-8 text exists.
-      const CefString text = script_value.GetStringValue();
-      // At most three bytes a unit (a pair's four are two units'): a text
-      // whose most fits is written at once into room for the most, and
-      // its length learnt as it goes; one that may not is counted first,
-      // and never converted unless it fits.
-      const size_t units = text.length();
-      const size_t most = units <= SIZE_MAX / 3 ? 3 * units : SIZE_MAX;
-      const bool surely_fits =
-          fits && HasRoom(size_, kStringHeadSize + most, max_size);
-      size_t length = surely_fits ? 0 : Utf8Length(text.c_str(), units);
-      if (!surely_fits &&
-          (!fits || !HasRoom(size_, kStringHeadSize + length, max_size))) {
+      // Constructed in place: no second copy of the UTF-16 text.
+      std::unique_ptr<CefString> text(
+          new (std::nothrow) CefString(script_value.GetStringValue()));
+      if (!text) {
+        out_of_memory_ = true;
+        give_up();
+        return false;
+      }
+      // Counted now, written in WriteTo; a text that cannot fit goes at
+      // once.
+      const size_t length = Utf8Length(text->c_str(), text->length());
+      if (!fits || !HasRoom(size_, kStringHeadSize + length, max_size)) {
         give_up();
         size_ += kStringHeadSize + length;
         continue;
       }
-      if (units != 0) {
-        // Uninitialised: only the written bytes are ever read.
-        value.text.reset(new (std::nothrow)
-                             uint8_t[surely_fits ? most : length]);
-        if (!value.text) {
-          out_of_memory_ = true;
-          give_up();
-          return false;
-        }
-        length = WriteUtf8Counted(text.c_str(), units, value.text.get());
-      }
-      value.text_length = length;
       value.head_size =
           static_cast<uint8_t>(PutStringHead(value.head, length));
+      if (length != 0)
+        value.text = std::move(text);
+      values_.push_back(std::move(value));
+      size_ += kStringHeadSize + length;
+      continue;
     } else {
       // Other kinds are counted in the header but leave no value.
       continue;
     }
-    const size_t value_size = value.head_size + value.text_length;
+    const size_t value_size = value.head_size;
     if (fits && HasRoom(size_, value_size, max_size)) {
       values_.push_back(std::move(value));
     } else {

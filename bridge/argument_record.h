@@ -12,6 +12,7 @@
 
 #include <pelk_hostkit/wire_format.h>
 #include "include/cef_v8.h"
+#include "text/utf16_to_utf8.h"
 
 namespace pelk {
 
@@ -34,8 +35,9 @@ void PutRecordHeader(uint8_t* out, size_t size, uint32_t count);
 // The values of one call, read once from its script values, so that the
 // size of their record is known before any of its bytes is written. The
 // record itself never has to exist in one piece: WriteTo hands it out in
-// order, the header first, each string's UTF-8 text as the product's
-// converter (WriteUtf8) made it.
+// order, the header first, each string's UTF-8 text made by the product's
+// converter a few thousand units at a time, from the string's UTF-16 copy
+// (held until then), so that no UTF-8 copy of a whole string is made.
 class ArgumentRecordSource {
  public:
   ArgumentRecordSource() = default;
@@ -54,8 +56,8 @@ class ArgumentRecordSource {
   // the whole record would have).
   size_t size() const { return size_; }
 
-  // Whether a string's UTF-8 text could not be made for lack of memory
-  // (Read then returned false, and size() is not the record's).
+  // Whether a string could not be held for lack of memory (Read then
+  // returned false, and size() is not the record's).
   bool out_of_memory() const { return out_of_memory_; }
 
   // Calls |write(const uint8_t* bytes, size_t length)| for consecutive
@@ -69,9 +71,14 @@ class ArgumentRecordSource {
   struct Value {
     uint8_t head[kMaxValueHeadSize] = {};
     uint8_t head_size = 0;
-    size_t text_length = 0;
-    std::unique_ptr<uint8_t[]> text;
+    // The string's UTF-16 copy; null for other kinds and empty strings.
+    std::unique_ptr<CefString> text;
   };
+
+  // Units converted at a time, into a buffer on the stack.
+  static constexpr size_t kChunkUnits = 4096;
+  template <typename Write>
+  static void WriteText(const CefString& text, Write& write);
 
   std::vector<Value> values_;
   size_t size_ = kArgumentRecordHeaderSize;
@@ -92,14 +99,31 @@ void ArgumentRecordSource::WriteTo(Write&& write) const {
     }
     std::memcpy(batch + used, value.head, value.head_size);
     used += value.head_size;
-    if (value.text_length != 0) {
+    if (value.text) {
       write(batch, used);
       used = 0;
-      write(value.text.get(), value.text_length);
+      WriteText(*value.text, write);
     }
   }
   if (used != 0)
     write(batch, used);
+}
+
+template <typename Write>
+void ArgumentRecordSource::WriteText(const CefString& text, Write& write) {
+  uint8_t chunk[3 * kChunkUnits];
+  const char16_t* units = text.c_str();
+  const size_t length = text.length();
+  for (size_t at = 0; at < length;) {
+    size_t end = length - at > kChunkUnits ? at + kChunkUnits : length;
+    // A pair is never split between chunks: a high half at the end waits
+    // for the next one.
+    if (end < length && units[end - 1] >= 0xD800 && units[end - 1] <= 0xDBFF)
+      --end;
+    write(static_cast<const uint8_t*>(chunk),
+          WriteUtf8Counted(units + at, end - at, chunk));
+    at = end;
+  }
 }
 
 }  // namespace pelk
