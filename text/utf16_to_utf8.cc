@@ -264,14 +264,20 @@ Step Encode(__m128i units, __m128i two, __m128i three) {
               (static_cast<unsigned>(_mm_movemask_epi8(three)) & lane_bits)};
 }
 
-// The same for a step without a unit of U+0800 or more.
-Step EncodeTwo(__m128i units, __m128i two) {
+// For a step without a unit of U+0800 or more: each lane's one or two
+// bytes, the first lowest.
+__m128i TwoForms(__m128i units, __m128i two) {
   const __m128i last = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)),
                                     _mm_set1_epi16(0x80));
   const __m128i two_form =
       _mm_or_si128(_mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0)),
                    _mm_slli_epi16(last, 8));
-  const __m128i first = Select(two, two_form, units);
+  return Select(two, two_form, units);
+}
+
+// The same as a Step.
+Step EncodeTwo(__m128i units, __m128i two) {
+  const __m128i first = TwoForms(units, two);
   const __m128i zero = _mm_setzero_si128();
   return {_mm_unpacklo_epi16(first, zero), _mm_unpackhi_epi16(first, zero),
           static_cast<unsigned>(_mm_movemask_epi8(two)) & 0x5555};
@@ -289,6 +295,10 @@ uint8_t* PutStepByLanes(const Step& step, uint8_t* out) {
     out += 1 + (counts & 3);
   }
   return out;
+}
+
+uint8_t* PutTwoByLanes(__m128i units, __m128i two, uint8_t* out) {
+  return PutStepByLanes(EncodeTwo(units, two), out);
 }
 
 // For each four lanes' counts (two bits each, as in Step), the shuffle that
@@ -317,6 +327,26 @@ constexpr Packs MakePacks() {
 
 constexpr Packs kPacks = MakePacks();
 
+// For each set of two-byte lanes among eight (bit k for lane k), the shuffle
+// that packs the lanes' one or two bytes together, and how many that makes.
+constexpr Packs MakeTwoPacks() {
+  Packs packs = {};
+  for (unsigned two = 0; two < 256; ++two) {
+    unsigned at = 0;
+    for (unsigned lane = 0; lane < 8; ++lane) {
+      packs.shuffle[two][at++] = static_cast<uint8_t>(2 * lane);
+      if (two & (1u << lane))
+        packs.shuffle[two][at++] = static_cast<uint8_t>(2 * lane + 1);
+    }
+    packs.length[two] = static_cast<uint8_t>(at);
+    for (; at < 16; ++at)
+      packs.shuffle[two][at] = 0x80;
+  }
+  return packs;
+}
+
+constexpr Packs kTwoPacks = MakeTwoPacks();
+
 #if defined(__GNUC__)
 #define PELK_SSSE3 __attribute__((target("ssse3")))
 #else
@@ -342,6 +372,51 @@ PELK_SSSE3 inline uint8_t* PutStepByShuffle(const Step& step, uint8_t* out) {
   return out + kPacks.length[high];
 }
 
+// Latin text's step in one shuffle: eight lanes of one or two bytes.
+PELK_SSSE3 inline uint8_t* PutTwoByShuffle(__m128i units, __m128i two,
+                                           uint8_t* out) {
+  const unsigned lanes = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_packs_epi16(two, _mm_setzero_si128())));
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(out),
+      _mm_shuffle_epi8(TwoForms(units, two),
+                       _mm_load_si128(reinterpret_cast<const __m128i*>(
+                           kTwoPacks.shuffle[lanes]))));
+  return out + kTwoPacks.length[lanes];
+}
+
+// A step of eight 3-byte lanes (CJK text): the same packing for every one.
+__m128i ThreeForms(__m128i units, __m128i* third) {
+  const __m128i low_six = _mm_set1_epi16(0x3F);
+  const __m128i follower = _mm_set1_epi16(0x80);
+  *third = _mm_or_si128(_mm_and_si128(units, low_six), follower);
+  const __m128i middle = _mm_or_si128(
+      _mm_and_si128(_mm_srli_epi16(units, 6), low_six), follower);
+  return _mm_or_si128(
+      _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0)),
+      _mm_slli_epi16(middle, 8));
+}
+
+uint8_t* PutThreeByLanes(__m128i units, uint8_t* out) {
+  __m128i third;
+  const __m128i first = ThreeForms(units, &third);
+  return PutStepByLanes({_mm_unpacklo_epi16(first, third),
+                         _mm_unpackhi_epi16(first, third), 0xAAAA},
+                        out);
+}
+
+PELK_SSSE3 inline uint8_t* PutThreeByShuffle(__m128i units, uint8_t* out) {
+  __m128i third;
+  const __m128i first = ThreeForms(units, &third);
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14,
+                                     -128, -128, -128, -128);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_shuffle_epi8(_mm_unpacklo_epi16(first, third), pack));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12),
+                   _mm_shuffle_epi8(_mm_unpackhi_epi16(first, third), pack));
+  return out + 24;
+}
+
 // Steps of eight units while at least kStepMargin are left: a step writes
 // up to 16 bytes past where its own end may fall, and every unit after it
 // is at least one byte of room. Sixteen ASCII units go at once; a step with
@@ -349,13 +424,17 @@ PELK_SSSE3 inline uint8_t* PutStepByShuffle(const Step& step, uint8_t* out) {
 // goes a unit at a time.
 constexpr size_t kStepMargin = 32;
 
-template <uint8_t* (*Put)(const Step&, uint8_t*)>
+template <uint8_t* (*Put)(const Step&, uint8_t*),
+          uint8_t* (*PutTwo)(__m128i, __m128i, uint8_t*),
+          uint8_t* (*PutThree)(__m128i, uint8_t*)>
 inline uint8_t* WriteSteps(const char16_t* text, size_t length,
                            uint8_t* out) {
   const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
   const __m128i bias = _mm_set1_epi16(-0x8000);
   const __m128i below_80 = _mm_set1_epi16(0x7F - 0x8000);
   const __m128i below_800 = _mm_set1_epi16(0x7FF - 0x8000);
+  const __m128i surrogate_start = _mm_set1_epi16(static_cast<short>(0xD800));
+  const __m128i surrogate_span = _mm_set1_epi16(0x800 - 0x8000);
   size_t i = 0;
   while (i + kStepMargin <= length) {
     const __m128i units =
@@ -374,34 +453,38 @@ inline uint8_t* WriteSteps(const char16_t* text, size_t length,
     const __m128i moved = _mm_xor_si128(units, bias);
     const __m128i two = _mm_cmpgt_epi16(moved, below_80);
     const __m128i three = _mm_cmpgt_epi16(moved, below_800);
-    if (_mm_movemask_epi8(three) == 0) {
+    const int three_lanes = _mm_movemask_epi8(three);
+    if (three_lanes == 0) {
       // One and two bytes only (Latin text): the lighter encoding.
-      out = Put(EncodeTwo(units, two), out);
+      out = PutTwo(units, two, out);
       i += 8;
       continue;
     }
-    if (_mm_movemask_epi8(InSurrogateRange(units, static_cast<short>(0xD800))) |
-        _mm_movemask_epi8(InSurrogateRange(units, static_cast<short>(0xDC00)))) {
+    if (_mm_movemask_epi8(_mm_cmplt_epi16(
+            _mm_xor_si128(_mm_sub_epi16(units, surrogate_start), bias),
+            surrogate_span)) != 0) {
       const size_t stop = i + 8;
       while (i < stop)
         out = PutCodePoint(text, length, &i, out);
       continue;
     }
-    out = Put(Encode(units, two, three), out);
+    out = three_lanes == 0xFFFF ? PutThree(units, out)
+                                : Put(Encode(units, two, three), out);
     i += 8;
   }
   return WritePortable(text, length, i, out);
 }
 
 uint8_t* WriteSse2(const char16_t* text, size_t length, uint8_t* out) {
-  return WriteSteps<PutStepByLanes>(text, length, out);
+  return WriteSteps<PutStepByLanes, PutTwoByLanes, PutThreeByLanes>(text, length, out);
 }
 
 #if defined(__GNUC__)
 __attribute__((target("ssse3"), flatten))
 #endif
 uint8_t* WriteSsse3(const char16_t* text, size_t length, uint8_t* out) {
-  return WriteSteps<PutStepByShuffle>(text, length, out);
+  return WriteSteps<PutStepByShuffle, PutTwoByShuffle,
+                    PutThreeByShuffle>(text, length, out);
 }
 
 bool HasSsse3() {
