@@ -99,6 +99,7 @@ size_t Utf8Length(const char16_t* text, size_t length) {
   const __m128i surrogate_span = _mm_set1_epi16(0x800 - 0x8000);
   const __m128i surrogate_start = _mm_set1_epi16(static_cast<short>(0xD800));
   const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i below_800_bits = _mm_set1_epi16(static_cast<short>(0xF800));
   while (i + 8 <= length) {
     const size_t start = i;
     // Lane counts grow by at most 2 a round; 4096 rounds stay in 16 bits.
@@ -129,11 +130,25 @@ size_t Utf8Length(const char16_t* text, size_t length) {
       if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, non_ascii),
                                             _mm_setzero_si128())) == 0xFFFF)
         continue;
+      round += 4;
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, below_800_bits),
+                                            _mm_setzero_si128())) == 0xFFFF) {
+        // Nothing of U+0800 or more (Latin text, no surrogate): one byte
+        // more for each unit of U+0080 or more.
+        auto count_two = [&](const __m128i units) {
+          extra = _mm_sub_epi16(
+              extra, _mm_cmpgt_epi16(_mm_xor_si128(units, bias), below_80));
+        };
+        count_two(a);
+        count_two(b);
+        count_two(c);
+        count_two(d);
+        continue;
+      }
       count(a);
       count(b);
       count(c);
       count(d);
-      round += 4;
     }
     for (; round < 4096 && i + 8 <= length; ++round, i += 8)
       count(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
