@@ -129,8 +129,11 @@ bool RendererPartFigures(size_t units, int rounds) {
     double ours = 1e9;
     double floor = 1e9;
     for (int i = 0; i < rounds; ++i) {
-      const double o = BlockRound(text, size, /*count=*/true);
-      const double f = BlockRound(text, size, /*count=*/false);
+      // In turns, so that neither always comes second.
+      const double first = BlockRound(text, size, /*count=*/i % 2 == 0);
+      const double second = BlockRound(text, size, /*count=*/i % 2 != 0);
+      const double o = i % 2 == 0 ? first : second;
+      const double f = i % 2 == 0 ? second : first;
       if (o < 0 || f < 0)
         return false;
       ours = std::min(ours, o);
