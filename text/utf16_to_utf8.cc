@@ -5,6 +5,9 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <immintrin.h>
+#if !defined(__GNUC__)
+#include <intrin.h>
+#endif
 #endif
 
 namespace pelk {
@@ -505,10 +508,15 @@ uint8_t* WriteSsse3(const char16_t* text, size_t length, uint8_t* out) {
 bool HasSsse3() {
 #if defined(__GNUC__)
   static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
-  return has_ssse3;
 #else
-  return true;
+  // CPUID leaf 1: SSSE3 is bit 9 of ECX.
+  static const bool has_ssse3 = [] {
+    int info[4];
+    __cpuid(info, 1);
+    return (info[2] & (1 << 9)) != 0;
+  }();
 #endif
+  return has_ssse3;
 }
 
 #endif
