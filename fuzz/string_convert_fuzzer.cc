@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each of its paths alike, into a buffer of exactly that size (the
   // sanitizer sees a write past it).
   for (Utf8WritePath path : {Utf8WritePath::kPortable, Utf8WritePath::kSse2,
-                             Utf8WritePath::kSsse3}) {
+                             Utf8WritePath::kSsse3, Utf8WritePath::kAvx2}) {
     if (!HasUtf8WritePath(path))
       continue;
     std::unique_ptr<uint8_t[]> exact(new uint8_t[written.size()]);

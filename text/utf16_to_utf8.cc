@@ -442,9 +442,66 @@ PELK_SSSE3 inline uint8_t* PutThreeByShuffle(__m128i units, uint8_t* out) {
 // goes a unit at a time.
 constexpr size_t kStepMargin = 32;
 
+// No 16-unit steps: the 8-unit ones take everything.
+inline bool NoSixteen(const char16_t*, uint8_t**) {
+  return false;
+}
+
+#if defined(__GNUC__)
+#define PELK_AVX2_PATH 1
+#define PELK_AVX2 __attribute__((target("avx2")))
+
+// Sixteen units of one or two bytes each (ASCII and Latin text) in one
+// 256-bit step, each half packed by the Latin step's table; false, with
+// nothing written, for anything else.
+PELK_AVX2 inline bool SixteenByAvx2(const char16_t* at, uint8_t** out) {
+  const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i moved = _mm256_xor_si256(units, _mm256_set1_epi16(-0x8000));
+  const __m256i three =
+      _mm256_cmpgt_epi16(moved, _mm256_set1_epi16(0x7FF - 0x8000));
+  if (!_mm256_testz_si256(three, three))
+    return false;
+  const __m256i two = _mm256_cmpgt_epi16(moved, _mm256_set1_epi16(0x7F - 0x8000));
+  if (_mm256_testz_si256(two, two)) {
+    // Each half narrowed, the two halves' first eight bytes brought together.
+    const __m256i narrow = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(units, units), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(*out),
+                     _mm256_castsi256_si128(narrow));
+    *out += 16;
+    return true;
+  }
+  const __m256i last = _mm256_or_si256(
+      _mm256_and_si256(units, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+  const __m256i two_form = _mm256_or_si256(
+      _mm256_or_si256(_mm256_srli_epi16(units, 6), _mm256_set1_epi16(0xC0)),
+      _mm256_slli_epi16(last, 8));
+  const __m256i forms = _mm256_blendv_epi8(units, two_form, two);
+  // Bits 0-7: the first half's two-byte lanes; bits 16-23: the second's.
+  const unsigned lanes = static_cast<unsigned>(_mm256_movemask_epi8(
+      _mm256_packs_epi16(two, _mm256_setzero_si256())));
+  const unsigned low = lanes & 0xFF;
+  const unsigned high = (lanes >> 16) & 0xFF;
+  const __m256i shuffle = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_load_si128(
+          reinterpret_cast<const __m128i*>(kTwoPacks.shuffle[low]))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kTwoPacks.shuffle[high])),
+      1);
+  const __m256i packed = _mm256_shuffle_epi8(forms, shuffle);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(*out),
+                   _mm256_castsi256_si128(packed));
+  *out += kTwoPacks.length[low];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(*out),
+                   _mm256_extracti128_si256(packed, 1));
+  *out += kTwoPacks.length[high];
+  return true;
+}
+#endif
+
 template <uint8_t* (*Put)(const Step&, uint8_t*),
           uint8_t* (*PutTwo)(__m128i, __m128i, uint8_t*),
-          uint8_t* (*PutThree)(__m128i, uint8_t*)>
+          uint8_t* (*PutThree)(__m128i, uint8_t*),
+          bool (*Sixteen)(const char16_t*, uint8_t**) = NoSixteen>
 inline uint8_t* WriteSteps(const char16_t* text, size_t length,
                            uint8_t* out) {
   const __m128i non_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
@@ -455,6 +512,10 @@ inline uint8_t* WriteSteps(const char16_t* text, size_t length,
   const __m128i surrogate_span = _mm_set1_epi16(0x800 - 0x8000);
   size_t i = 0;
   while (i + kStepMargin <= length) {
+    if (Sixteen(text + i, &out)) {
+      i += 16;
+      continue;
+    }
     const __m128i units =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     const __m128i next =
@@ -505,6 +566,23 @@ uint8_t* WriteSsse3(const char16_t* text, size_t length, uint8_t* out) {
                     PutThreeByShuffle>(text, length, out);
 }
 
+#if PELK_AVX2_PATH
+__attribute__((target("avx2"), flatten))
+uint8_t* WriteAvx2(const char16_t* text, size_t length, uint8_t* out) {
+  return WriteSteps<PutStepByShuffle, PutTwoByShuffle, PutThreeByShuffle,
+                    SixteenByAvx2>(text, length, out);
+}
+
+bool HasAvx2() {
+  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  return has_avx2;
+}
+#else
+bool HasAvx2() {
+  return false;
+}
+#endif
+
 bool HasSsse3() {
 #if defined(__GNUC__)
   static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
@@ -532,9 +610,12 @@ bool HasUtf8WritePath(Utf8WritePath path) {
       return true;
     case Utf8WritePath::kSsse3:
       return HasSsse3();
+    case Utf8WritePath::kAvx2:
+      return HasAvx2();
 #else
     case Utf8WritePath::kSse2:
     case Utf8WritePath::kSsse3:
+    case Utf8WritePath::kAvx2:
       return false;
 #endif
   }
@@ -544,6 +625,10 @@ bool HasUtf8WritePath(Utf8WritePath path) {
 size_t WriteUtf8By(Utf8WritePath path, const char16_t* text, size_t length,
                    uint8_t* out) {
   switch (path) {
+#if PELK_AVX2_PATH
+    case Utf8WritePath::kAvx2:
+      return static_cast<size_t>(WriteAvx2(text, length, out) - out);
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
     case Utf8WritePath::kSsse3:
       return static_cast<size_t>(WriteSsse3(text, length, out) - out);
@@ -556,6 +641,10 @@ size_t WriteUtf8By(Utf8WritePath path, const char16_t* text, size_t length,
 }
 
 size_t WriteUtf8Counted(const char16_t* text, size_t length, uint8_t* out) {
+#if PELK_AVX2_PATH
+  if (HasAvx2())
+    return static_cast<size_t>(WriteAvx2(text, length, out) - out);
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
   if (HasSsse3())
     return static_cast<size_t>(WriteSsse3(text, length, out) - out);

@@ -25,9 +25,10 @@ void WriteUtf8(const char16_t* text, size_t length, uint8_t* out);
 size_t WriteUtf8Counted(const char16_t* text, size_t length, uint8_t* out);
 
 // The ways WriteUtf8 can go, all giving the same bytes: a unit at a time
-// (every platform), eight units a step with SSE2 (x86's baseline), and the
-// same steps packed by SSSE3's byte shuffle where the processor has it.
-enum class Utf8WritePath { kPortable, kSse2, kSsse3 };
+// (every platform), eight units a step with SSE2 (x86's baseline), the
+// same steps packed by SSSE3's byte shuffle where the processor has it, and
+// with AVX2 sixteen ASCII or Latin units a step besides (GCC and Clang).
+enum class Utf8WritePath { kPortable, kSse2, kSsse3, kAvx2 };
 
 // Whether this build and this processor can take |path|.
 bool HasUtf8WritePath(Utf8WritePath path);

@@ -12,9 +12,9 @@ namespace pelk {
 
 namespace {
 
-constexpr Utf8WritePath kPaths[] = {Utf8WritePath::kPortable,
-                                    Utf8WritePath::kSse2,
-                                    Utf8WritePath::kSsse3};
+constexpr Utf8WritePath kPaths[] = {
+    Utf8WritePath::kPortable, Utf8WritePath::kSse2, Utf8WritePath::kSsse3,
+    Utf8WritePath::kAvx2};
 
 const char* PathName(Utf8WritePath path) {
   switch (path) {
@@ -24,6 +24,8 @@ const char* PathName(Utf8WritePath path) {
       return "SSE2";
     case Utf8WritePath::kSsse3:
       return "SSSE3";
+    case Utf8WritePath::kAvx2:
+      return "AVX2";
   }
   return "?";
 }
