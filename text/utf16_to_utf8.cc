@@ -451,19 +451,55 @@ inline bool NoSixteen(const char16_t*, uint8_t**) {
 #define PELK_AVX2_PATH 1
 #define PELK_AVX2 __attribute__((target("avx2")))
 
+// Sixteen 3-byte units (CJK text) in one 256-bit step: false, with nothing
+// written, when some unit is shorter or a surrogate.
+PELK_AVX2 inline bool ThreesByAvx2(__m256i units, __m256i three,
+                                   uint8_t** out) {
+  const __m256i surrogates = _mm256_cmpgt_epi16(
+      _mm256_set1_epi16(0x800 - 0x8000),
+      _mm256_xor_si256(
+          _mm256_sub_epi16(units, _mm256_set1_epi16(static_cast<short>(0xD800))),
+          _mm256_set1_epi16(-0x8000)));
+  if (_mm256_movemask_epi8(three) != -1 ||
+      !_mm256_testz_si256(surrogates, surrogates))
+    return false;
+  const __m256i low_six = _mm256_set1_epi16(0x3F);
+  const __m256i follower = _mm256_set1_epi16(0x80);
+  const __m256i third =
+      _mm256_or_si256(_mm256_and_si256(units, low_six), follower);
+  const __m256i middle = _mm256_or_si256(
+      _mm256_and_si256(_mm256_srli_epi16(units, 6), low_six), follower);
+  const __m256i first = _mm256_or_si256(
+      _mm256_or_si256(_mm256_srli_epi16(units, 12), _mm256_set1_epi16(0xE0)),
+      _mm256_slli_epi16(middle, 8));
+  // Within each half: the words of units 0-3 and of 4-7, twelve bytes each
+  // once packed.
+  const __m256i pack = _mm256_setr_epi8(
+      0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128, 0, 1, 2,
+      4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+  const __m256i low = _mm256_shuffle_epi8(_mm256_unpacklo_epi16(first, third), pack);
+  const __m256i high =
+      _mm256_shuffle_epi8(_mm256_unpackhi_epi16(first, third), pack);
+  uint8_t* at = *out;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(low));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 12),
+                   _mm256_castsi256_si128(high));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 24),
+                   _mm256_extracti128_si256(low, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 36),
+                   _mm256_extracti128_si256(high, 1));
+  *out = at + 48;
+  return true;
+}
+
 // Sixteen units of one or two bytes each (ASCII and Latin text) in one
-// 256-bit step, each half packed by the Latin step's table; false, with
-// nothing written, for anything else.
+// 256-bit step, each half packed by the Latin step's table, or sixteen of
+// three bytes; false, with nothing written, for anything else.
 PELK_AVX2 inline bool SixteenByAvx2(const char16_t* at, uint8_t** out) {
   const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i moved = _mm256_xor_si256(units, _mm256_set1_epi16(-0x8000));
-  const __m256i three =
-      _mm256_cmpgt_epi16(moved, _mm256_set1_epi16(0x7FF - 0x8000));
-  if (!_mm256_testz_si256(three, three))
-    return false;
-  const __m256i two = _mm256_cmpgt_epi16(moved, _mm256_set1_epi16(0x7F - 0x8000));
-  if (_mm256_testz_si256(two, two)) {
-    // Each half narrowed, the two halves' first eight bytes brought together.
+  if (_mm256_testz_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
+    // ASCII: each half narrowed, the halves' first eight bytes brought
+    // together.
     const __m256i narrow = _mm256_permute4x64_epi64(
         _mm256_packus_epi16(units, units), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(*out),
@@ -471,6 +507,12 @@ PELK_AVX2 inline bool SixteenByAvx2(const char16_t* at, uint8_t** out) {
     *out += 16;
     return true;
   }
+  const __m256i moved = _mm256_xor_si256(units, _mm256_set1_epi16(-0x8000));
+  const __m256i three =
+      _mm256_cmpgt_epi16(moved, _mm256_set1_epi16(0x7FF - 0x8000));
+  if (!_mm256_testz_si256(three, three))
+    return ThreesByAvx2(units, three, out);
+  const __m256i two = _mm256_cmpgt_epi16(moved, _mm256_set1_epi16(0x7F - 0x8000));
   const __m256i last = _mm256_or_si256(
       _mm256_and_si256(units, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
   const __m256i two_form = _mm256_or_si256(
