@@ -7,6 +7,11 @@
 // (ICU's u_strToUTF8) into fresh memory and one memcpy of the bytes for the
 // host. Both pay for touching their fresh pages. Best of ROUNDS each; prints
 // both and the ratio.
+//
+// Then the renderer's own part of the hand-off (the text's UTF-8 length, the
+// ResultBlock made at that size, the text written into it) for ASCII, a
+// Latin-1 mix and CJK text of the same number of units, against its floor:
+// one WriteUtf8 pass into a fresh block of a size known beforehand.
 //   result_hand_off_bench [MIB] [ROUNDS]     (default: 64 MiB, 5 rounds)
 #include <unicode/ustring.h>
 
@@ -21,6 +26,8 @@
 
 #include "evaluate/hand_off_result.h"
 #include "pelk_hostkit/control_block.h"
+#include "platform/shared_memory.h"
+#include "text/utf16_to_utf8.h"
 
 namespace {
 
@@ -75,6 +82,70 @@ double ReferenceRound(const std::u16string& text, size_t utf8_length) {
   return seconds;
 }
 
+// Texts of |units| units for the renderer's part: ASCII, one Latin-1
+// letter in five, CJK.
+std::u16string KindText(const char* kind, size_t units) {
+  std::u16string text(units, u'a');
+  const std::string k = kind;
+  uint32_t r = 12345;
+  for (size_t i = 0; i < units; ++i) {
+    r = r * 1103515245 + 12345;
+    const uint32_t pick = r >> 16;
+    if (k == "ascii")
+      text[i] = static_cast<char16_t>(' ' + pick % 95);
+    else if (k == "latin")
+      text[i] = static_cast<char16_t>(pick % 5 == 0 ? 0xE0 + pick % 32
+                                                    : 'a' + pick % 26);
+    else
+      text[i] = static_cast<char16_t>(0x4E00 + pick % 0x5000);
+  }
+  return text;
+}
+
+// One fresh block of |size| bytes with |text| written into it; the seconds
+// that took (with the length pass first when |count| is set), or a negative
+// number when the block could not be made.
+double BlockRound(const std::u16string& text, size_t size, bool count) {
+  const Clock::time_point start = Clock::now();
+  const size_t length = count ? pelk::Utf8Length(text.data(), text.size()) : size;
+  pelk::SharedMemory::CreateResult result;
+  pelk::SharedMemory block = pelk::SharedMemory::Create(
+      pelk::ResultBlock::Name(static_cast<uint32_t>(start.time_since_epoch().count())),
+      length, &result);
+  if (!block.is_open() || !block.Map(length))
+    return -1;
+  pelk::WriteUtf8(text.data(), text.size(), block.view());
+  const double seconds =
+      std::chrono::duration<double>(Clock::now() - start).count();
+  return block.view()[length - 1] != 0 ? seconds : -1;
+}
+
+bool RendererPartFigures(size_t units, int rounds) {
+  std::printf("the renderer's part (length, block, conversion) against one "
+              "WriteUtf8 pass into a fresh block (goal <= 1.2)\n");
+  for (const char* kind : {"ascii", "latin", "cjk"}) {
+    const std::u16string text = KindText(kind, units);
+    const size_t size = pelk::Utf8Length(text.data(), text.size());
+    double ours = 1e9;
+    double floor = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+      // In turns, so that neither always comes second.
+      const double first = BlockRound(text, size, /*count=*/i % 2 == 0);
+      const double second = BlockRound(text, size, /*count=*/i % 2 != 0);
+      const double o = i % 2 == 0 ? first : second;
+      const double f = i % 2 == 0 ? second : first;
+      if (o < 0 || f < 0)
+        return false;
+      ours = std::min(ours, o);
+      floor = std::min(floor, f);
+    }
+    std::printf("  %-5s %zu units, %zu bytes: %.2f ms, floor %.2f ms, ratio "
+                "%.2f\n",
+                kind, units, size, ours * 1e3, floor * 1e3, ours / floor);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +179,9 @@ int main(int argc, char** argv) {
               "u_strToUTF8 + memcpy) %.2f ms, ratio %.2f\n",
               utf8_length, hand_off * 1e3, reference * 1e3,
               hand_off / reference);
+  if (!RendererPartFigures(mib << 20, rounds)) {
+    std::fprintf(stderr, "result_hand_off_bench: no ResultBlock\n");
+    return 1;
+  }
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "bridge/argument_record.h"
 
+#include <new>
+#include <utility>
+
 #include "text/exact_int.h"
 #include "text/utf16_to_utf8.h"
 
@@ -62,11 +65,6 @@ void PutRecordHeader(uint8_t* out, size_t size, uint32_t count) {
   PutUint32(out + 4, count);
 }
 
-ArgumentRecordSource::~ArgumentRecordSource() {
-  for (Value& value : values_)
-    cef_string_utf8_clear(&value.text);
-}
-
 bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
                                 size_t max_size) {
   if (max_size > kMaxArgumentRecordSize)
@@ -78,8 +76,6 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
   // once, before the rest is counted.
   auto give_up = [this, &fits] {
     fits = false;
-    for (Value& value : values_)
-      cef_string_utf8_clear(&value.text);
     values_.clear();
   };
   for (const CefRefPtr<CefV8Value>& argument : arguments) {
@@ -99,28 +95,37 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
           PutDoubleValue(value.head, script_value.GetDoubleValue()));
     } else if (script_value.IsString()) {
       // The full stored length, so that U+0000 inside the text survives.
-      // The UTF-16 copy goes as soon as the UTF-8 text exists.
-      const CefString text = script_value.GetStringValue();
-      // Every UTF-16 unit is at least one UTF-8 byte: a text that cannot
-      // fit is only counted, never converted (the exact size of one that
-      // may fit is checked below).
-      if (!fits || !HasRoom(size_, kStringHeadSize + text.length(), max_size)) {
+      // Constructed in place: no second copy of the UTF-16 text.
+      std::unique_ptr<CefString> text(
+          new (std::nothrow) CefString(script_value.GetStringValue()));
+      if (!text) {
+        out_of_memory_ = true;
         give_up();
-        size_ += kStringHeadSize + Utf8Length(text.c_str(), text.length());
+        return false;
+      }
+      // Counted now, written in WriteTo; a text that cannot fit goes at
+      // once.
+      const size_t length = Utf8Length(text->c_str(), text->length());
+      if (!fits || !HasRoom(size_, kStringHeadSize + length, max_size)) {
+        give_up();
+        size_ += kStringHeadSize + length;
         continue;
       }
-      cef_string_utf16_to_utf8(text.c_str(), text.length(), &value.text);
       value.head_size =
-          static_cast<uint8_t>(PutStringHead(value.head, value.text.length));
+          static_cast<uint8_t>(PutStringHead(value.head, length));
+      if (length != 0)
+        value.text = std::move(text);
+      values_.push_back(std::move(value));
+      size_ += kStringHeadSize + length;
+      continue;
     } else {
       // Other kinds are counted in the header but leave no value.
       continue;
     }
-    const size_t value_size = value.head_size + value.text.length;
+    const size_t value_size = value.head_size;
     if (fits && HasRoom(size_, value_size, max_size)) {
-      values_.push_back(value);
+      values_.push_back(std::move(value));
     } else {
-      cef_string_utf8_clear(&value.text);
       give_up();
     }
     size_ += value_size;

@@ -58,6 +58,8 @@ PromptScript::Outcome PromptScript::Build(const CefV8ValueList& arguments,
   const bool fits = record.Read(arguments, MaxSyncRecordSize(url_length));
   record_size_ = record.size();
   prompt_bytes_ = SyncPromptBytes(record_size_, url_length);
+  if (record.out_of_memory())
+    return Outcome::kFailed;
   if (!fits)
     return Outcome::kTooLarge;
   const SyncPromptForm form = SyncPromptFormFor(record_size_);

@@ -1,14 +1,15 @@
 // The runtime's string conversions against ICU's: UTF-16 to UTF-8 on any
 // units (lone surrogates become U+FFFD, reported by the result), and UTF-8
 // to UTF-16 on any bytes that ICU calls well-formed; ill-formed UTF-8 must
-// at least be reported. The product's own UTF-8 writer for results must
-// give the same bytes as both.
+// at least be reported. The product's own UTF-8 writer, by each of its
+// paths, must give the same bytes as both.
 #include <unicode/ustring.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "text/utf16_to_utf8.h"
@@ -42,6 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             reinterpret_cast<uint8_t*>(written.data()));
   if (std::memcmp(written.data(), expected.data(), written.size()) != 0)
     std::abort();
+  // Each of its paths alike, into a buffer of exactly that size (the
+  // sanitizer sees a write past it).
+  for (Utf8WritePath path : {Utf8WritePath::kPortable, Utf8WritePath::kSse2,
+                             Utf8WritePath::kSsse3, Utf8WritePath::kAvx2}) {
+    if (!HasUtf8WritePath(path))
+      continue;
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[written.size()]);
+    if (WriteUtf8By(path, units.data(), units.size(), exact.get()) !=
+            written.size() ||
+        std::memcmp(exact.get(), expected.data(), written.size()) != 0)
+      std::abort();
+  }
 
   // The input as UTF-8 bytes.
   const char* bytes = reinterpret_cast<const char*>(data);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "include/internal/cef_string_types.h"
 #include "tests/product/fake_cef.h"
 #include "tests/product/whole_buffers.h"
 
@@ -78,6 +80,48 @@ TEST(ArgumentRecordSourceTest, GivesTheExactBytes) {
     const std::optional<Bytes> record = RecordBytes(c.arguments);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(*record, c.expected);
+  }
+}
+
+// A long string's text is written a few thousand units at a time: a pair,
+// a lone half or a 3-byte letter where those pieces meet comes out as CEF
+// converts it, and the pieces add up to the size announced.
+TEST(ArgumentRecordSourceTest, LongStringsGiveCefsBytesWhereverTheirPiecesMeet) {
+  const std::u16string specials[] = {
+      std::u16string(u"\xD83D\xDE00", 2), std::u16string(1, u'\xD83D'),
+      std::u16string(1, u'\xDE00'),         std::u16string(u"\xDE00\xD83D", 2),
+      std::u16string(1, u'\0'),             std::u16string(1, u'\uffff')};
+  for (char16_t background : {u'x', u'\u00e9', u'\u4e2d'}) {
+    for (size_t at : {size_t{4094}, size_t{4095}, size_t{4096}, size_t{8191},
+                      size_t{12286}}) {
+      for (const std::u16string& special : specials) {
+        std::u16string text(12288, background);
+        text.replace(at, special.size(), special);
+        SCOPED_TRACE(testing::Message() << int{background} << " at " << at
+                                        << ", " << int{special[0]});
+        cef_string_utf8_t cef = {nullptr, 0, nullptr};
+        cef_string_utf16_to_utf8(text.data(), text.size(), &cef);
+        const Bytes utf8(cef.str, cef.str + cef.length);
+        cef_string_utf8_clear(&cef);
+        const uint32_t size = static_cast<uint32_t>(8 + 5 + utf8.size());
+        const Bytes expected = Concat(
+            {{static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+              static_cast<uint8_t>(size >> 16), 0, 1, 0, 0, 0},
+             {0x00, static_cast<uint8_t>(utf8.size()),
+              static_cast<uint8_t>(utf8.size() >> 8),
+              static_cast<uint8_t>(utf8.size() >> 16), 0},
+             utf8});
+
+        ArgumentRecordSource source;
+        ASSERT_TRUE(source.Read({FakeV8Value::String(text)}));
+        ASSERT_EQ(source.size(), expected.size());
+        Bytes record;
+        source.WriteTo([&record](const uint8_t* bytes, size_t length) {
+          record.insert(record.end(), bytes, bytes + length);
+        });
+        ASSERT_EQ(record, expected);
+      }
+    }
   }
 }
 
