@@ -1,5 +1,6 @@
 #include "app/sub_proc_app.h"
 
+#include "bridge/async_calls.h"
 #include "bridge/script_handler.h"
 #include "evaluate/evaluation_request.h"
 
@@ -22,12 +23,19 @@ void SubProcApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
   InstallScriptFunctions(browser, context);
 }
 
+void SubProcApp::OnContextReleased(CefRefPtr<CefBrowser> /* browser */,
+                                   CefRefPtr<CefFrame> frame,
+                                   CefRefPtr<CefV8Context> context) {
+  ReleaseAsyncCalls(frame, context);
+}
+
 bool SubProcApp::OnProcessMessageReceived(
     CefRefPtr<CefBrowser> /* browser */,
     CefRefPtr<CefFrame> frame,
     CefProcessId /* source_process */,
     CefRefPtr<CefProcessMessage> message) {
-  return HandleEvaluationRequest(frame, message);
+  return HandleAsyncReply(frame, message) ||
+         HandleEvaluationRequest(frame, message);
 }
 
 }  // namespace pelk
