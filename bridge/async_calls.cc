@@ -117,16 +117,16 @@ int32_t AsyncCalls::NextId() {
   }
 }
 
-void AsyncCalls::RejectWithError(Document& document,
+void AsyncCalls::RejectWithError(CefRefPtr<CefV8Value> make_error,
                                  CefRefPtr<CefV8Value> promise,
                                  bool range,
                                  const CefString& message) {
-  if (document.make_error) {
+  if (make_error) {
     CefV8ValueList arguments;
     arguments.push_back(CefV8Value::CreateBool(range));
     arguments.push_back(CefV8Value::CreateString(message));
     CefRefPtr<CefV8Value> thenable =
-        document.make_error->ExecuteFunction(nullptr, arguments);
+        make_error->ExecuteFunction(nullptr, arguments);
     if (thenable && promise->ResolvePromise(thenable))
       return;
   }
@@ -141,15 +141,13 @@ CefRefPtr<CefV8Value> AsyncCalls::Call(const CefV8ValueList& arguments) {
   CefRefPtr<CefV8Value> promise = CefV8Value::CreatePromise();
   if (!frame || !promise)
     return nullptr;
-  Document& document = FindOrAdd(frame->GetIdentifier(), context);
-
-  if (document.pending.size() >= pelk_wire::kMaxPendingAsyncCalls) {
-    promise->RejectPromise(Text(
-        "executeInPelkAsync: %" PRIu64
-        " calls of this document are waiting for the host already (at most "
-        "%" PRIu64 ")",
-        document.pending.size(), pelk_wire::kMaxPendingAsyncCalls));
-    return promise;
+  const int64_t frame_id = frame->GetIdentifier();
+  CefRefPtr<CefV8Value> make_error;
+  {
+    Document& document = FindOrAdd(frame_id, context);
+    if (RejectIfFull(document, promise))
+      return promise;
+    make_error = document.make_error;
   }
 
   CefRefPtr<CefProcessMessage> message =
@@ -166,21 +164,21 @@ CefRefPtr<CefV8Value> AsyncCalls::Call(const CefV8ValueList& arguments) {
     }
     switch (writer.failure()) {
       case CefValueWriter::Failure::kCycle:
-        RejectWithError(document, promise, false,
+        RejectWithError(make_error, promise, false,
                         CefString("executeInPelkAsync: argument " +
                                   std::to_string(i + 1) +
                                   " contains itself (a cycle)"));
         break;
       case CefValueWriter::Failure::kTooDeep:
         RejectWithError(
-            document, promise, true,
+            make_error, promise, true,
             Text("executeInPelkAsync: argument %" PRIu64
                  " nests deeper than %" PRIu64 " arrays or objects",
                  i + 1, pelk_wire::kMaxValueDepth));
         break;
       case CefValueWriter::Failure::kTooLarge:
         RejectWithError(
-            document, promise, true,
+            make_error, promise, true,
             Text("executeInPelkAsync: the call's message of at least %" PRIu64
                  " bytes is beyond Chromium's limit of %" PRIu64,
                  size.bytes(), pelk_hostkit::kMessageSizeLimit));
@@ -193,11 +191,28 @@ CefRefPtr<CefV8Value> AsyncCalls::Call(const CefV8ValueList& arguments) {
     return promise;
   }
 
+  // The page's getters ran meanwhile: they may have made calls of their
+  // own, or taken the document away (its Promise then never settles).
+  Document* document = Find(frame_id, context);
+  if (!document || RejectIfFull(*document, promise))
+    return promise;
   const int32_t id = NextId();
   list->SetInt(pelk_wire::kAsyncCallIdIndex, id);
-  document.pending.emplace(id, promise);
+  document->pending.emplace(id, promise);
   frame->SendProcessMessage(PID_BROWSER, message);
   return promise;
+}
+
+bool AsyncCalls::RejectIfFull(const Document& document,
+                              CefRefPtr<CefV8Value> promise) {
+  if (document.pending.size() < pelk_wire::kMaxPendingAsyncCalls)
+    return false;
+  promise->RejectPromise(Text(
+      "executeInPelkAsync: %" PRIu64
+      " calls of this document are waiting for the host already (at most "
+      "%" PRIu64 ")",
+      document.pending.size(), pelk_wire::kMaxPendingAsyncCalls));
+  return true;
 }
 
 bool AsyncCalls::HandleReply(CefRefPtr<CefFrame> frame,

@@ -67,8 +67,11 @@ class AsyncCalls {
   // An id above 0 that no pending call of this renderer has.
   int32_t NextId();
   bool IdPending(int32_t id) const;
-  // Rejects |promise| with a TypeError (|range| false) or RangeError.
-  void RejectWithError(Document& document,
+  // Rejects |promise| when |document| has as many calls pending as it may.
+  bool RejectIfFull(const Document& document, CefRefPtr<CefV8Value> promise);
+  // Rejects |promise| with a TypeError (|range| false) or RangeError made
+  // by |make_error| (a plain Error without it).
+  void RejectWithError(CefRefPtr<CefV8Value> make_error,
                        CefRefPtr<CefV8Value> promise,
                        bool range,
                        const CefString& message);
