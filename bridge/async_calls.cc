@@ -22,11 +22,12 @@ using pelk_wire::kAsyncReplyMessageName;
 // Evaluated in each new document before its page runs: what it captures
 // cannot be replaced by the page. ES5, for every engine. The thenable makes
 // the CEF Promise that adopts it reject with the error itself, which
-// RejectPromise (a message only, always an Error) cannot.
+// RejectPromise cannot: it always makes an Error, and CEF's wrapper refuses
+// it an empty message.
 constexpr char kMakeErrorScript[] =
-    "(function(T,R){return function(range,message){"
-    "var e=range?new R(message):new T(message);"
-    "return {then:function(f,r){r(e);}};};})(TypeError,RangeError)";
+    "(function(E,T,R){return function(kind,message){"
+    "var e=kind===1?new T(message):kind===2?new R(message):new E(message);"
+    "return {then:function(f,r){r(e);}};};})(Error,TypeError,RangeError)";
 
 CefString Text(const char* format, uint64_t a, uint64_t b) {
   char text[256];
@@ -117,20 +118,22 @@ int32_t AsyncCalls::NextId() {
   }
 }
 
-void AsyncCalls::RejectWithError(CefRefPtr<CefV8Value> make_error,
-                                 CefRefPtr<CefV8Value> promise,
-                                 bool range,
-                                 const CefString& message) {
+void AsyncCalls::Reject(CefRefPtr<CefV8Value> make_error,
+                        CefRefPtr<CefV8Value> promise,
+                        ErrorKind kind,
+                        const CefString& message) {
   if (make_error) {
     CefV8ValueList arguments;
-    arguments.push_back(CefV8Value::CreateBool(range));
+    arguments.push_back(CefV8Value::CreateInt(static_cast<int>(kind)));
     arguments.push_back(CefV8Value::CreateString(message));
     CefRefPtr<CefV8Value> thenable =
         make_error->ExecuteFunction(nullptr, arguments);
     if (thenable && promise->ResolvePromise(thenable))
       return;
   }
-  promise->RejectPromise(message);
+  promise->RejectPromise(message.empty()
+                             ? CefString("executeInPelkAsync: rejected")
+                             : message);
 }
 
 CefRefPtr<CefV8Value> AsyncCalls::Call(const CefV8ValueList& arguments) {
@@ -145,9 +148,9 @@ CefRefPtr<CefV8Value> AsyncCalls::Call(const CefV8ValueList& arguments) {
   CefRefPtr<CefV8Value> make_error;
   {
     Document& document = FindOrAdd(frame_id, context);
+    make_error = document.make_error;
     if (RejectIfFull(document, promise))
       return promise;
-    make_error = document.make_error;
   }
 
   CefRefPtr<CefProcessMessage> message =
@@ -164,28 +167,28 @@ CefRefPtr<CefV8Value> AsyncCalls::Call(const CefV8ValueList& arguments) {
     }
     switch (writer.failure()) {
       case CefValueWriter::Failure::kCycle:
-        RejectWithError(make_error, promise, false,
+        Reject(make_error, promise, ErrorKind::kTypeError,
                         CefString("executeInPelkAsync: argument " +
                                   std::to_string(i + 1) +
                                   " contains itself (a cycle)"));
         break;
       case CefValueWriter::Failure::kTooDeep:
-        RejectWithError(
-            make_error, promise, true,
+        Reject(
+            make_error, promise, ErrorKind::kRangeError,
             Text("executeInPelkAsync: argument %" PRIu64
                  " nests deeper than %" PRIu64 " arrays or objects",
                  i + 1, pelk_wire::kMaxValueDepth));
         break;
       case CefValueWriter::Failure::kTooLarge:
-        RejectWithError(
-            make_error, promise, true,
+        Reject(
+            make_error, promise, ErrorKind::kRangeError,
             Text("executeInPelkAsync: the call's message of at least %" PRIu64
                  " bytes is beyond Chromium's limit of %" PRIu64,
                  size.bytes(), pelk_hostkit::kMessageSizeLimit));
         break;
       case CefValueWriter::Failure::kReadFailed:
       case CefValueWriter::Failure::kNone:
-        promise->RejectPromise(writer.read_error());
+        Reject(make_error, promise, ErrorKind::kError, writer.read_error());
         break;
     }
     return promise;
@@ -207,7 +210,7 @@ bool AsyncCalls::RejectIfFull(const Document& document,
                               CefRefPtr<CefV8Value> promise) {
   if (document.pending.size() < pelk_wire::kMaxPendingAsyncCalls)
     return false;
-  promise->RejectPromise(Text(
+  Reject(document.make_error, promise, ErrorKind::kError, Text(
       "executeInPelkAsync: %" PRIu64
       " calls of this document are waiting for the host already (at most "
       "%" PRIu64 ")",
@@ -234,6 +237,7 @@ bool AsyncCalls::HandleReply(CefRefPtr<CefFrame> frame,
   if (it == document->pending.end())
     return true;
   CefRefPtr<CefV8Value> promise = it->second;
+  CefRefPtr<CefV8Value> make_error = document->make_error;
   document->pending.erase(it);
   if (!context->Enter())
     return true;
@@ -244,16 +248,20 @@ bool AsyncCalls::HandleReply(CefRefPtr<CefFrame> frame,
     if (value) {
       promise->ResolvePromise(value);
     } else {
-      promise->RejectPromise(CefString(
-          builder.too_deep()
-              ? "executeInPelkAsync: the host's value nests too deep"
-              : "executeInPelkAsync: the host's value could not be made"));
+      Reject(make_error, promise,
+             builder.too_deep() ? ErrorKind::kRangeError : ErrorKind::kError,
+             CefString(builder.too_deep()
+                           ? "executeInPelkAsync: the host's value nests "
+                             "too deep"
+                           : "executeInPelkAsync: the host's value could not "
+                             "be made"));
     }
   } else {
-    promise->RejectPromise(value_index < list->GetSize() &&
-                                   list->GetType(value_index) == VTYPE_STRING
-                               ? list->GetString(value_index)
-                               : CefString());
+    Reject(make_error, promise, ErrorKind::kError,
+           value_index < list->GetSize() &&
+                   list->GetType(value_index) == VTYPE_STRING
+               ? list->GetString(value_index)
+               : CefString());
   }
   context->Exit();
   return true;

@@ -56,8 +56,8 @@ class AsyncCalls {
  private:
   struct Document {
     CefRefPtr<CefV8Context> context;
-    // Makes the thenable that rejects with a TypeError or RangeError,
-    // taken from the context before its page could replace them.
+    // Makes the thenable that rejects with an Error, TypeError or
+    // RangeError, taken from the context before its page could replace them.
     CefRefPtr<CefV8Value> make_error;
     std::unordered_map<int32_t, CefRefPtr<CefV8Value>> pending;
   };
@@ -67,14 +67,17 @@ class AsyncCalls {
   // An id above 0 that no pending call of this renderer has.
   int32_t NextId();
   bool IdPending(int32_t id) const;
+  // The constructors that make_error knows, by its numbers.
+  enum class ErrorKind { kError = 0, kTypeError = 1, kRangeError = 2 };
+
   // Rejects |promise| when |document| has as many calls pending as it may.
   bool RejectIfFull(const Document& document, CefRefPtr<CefV8Value> promise);
-  // Rejects |promise| with a TypeError (|range| false) or RangeError made
-  // by |make_error| (a plain Error without it).
-  void RejectWithError(CefRefPtr<CefV8Value> make_error,
-                       CefRefPtr<CefV8Value> promise,
-                       bool range,
-                       const CefString& message);
+  // Rejects |promise| with an error of |kind| made by |make_error|; without
+  // it, with the Error that RejectPromise makes.
+  static void Reject(CefRefPtr<CefV8Value> make_error,
+                     CefRefPtr<CefV8Value> promise,
+                     ErrorKind kind,
+                     const CefString& message);
 
   // Documents by frame: a frame has one document at a time, but its next
   // one may be created before the last is released.
