@@ -181,6 +181,9 @@ bool CefValueWriter::WriteObject(const Slot& slot,
   std::vector<CefString> keys;
   object.GetKeys(keys);
   for (const CefString& key : keys) {
+    // CEF's dictionaries refuse an empty key (its wrapper checks every key).
+    if (key.empty())
+      continue;
     CefRefPtr<CefV8Value> entry = Read(object, key);
     if (failure_ != Failure::kNone)
       return false;

@@ -231,13 +231,17 @@ TEST(CefValueWriterTest, FailuresThatKeepACallFromBeingSent) {
   EXPECT_EQ(throws->reads, 4);
 }
 
-TEST(CefValueWriterTest, MembersWithoutAFormAreLeftOutButCounted) {
+// Members without a form are left out, and so is the empty key, which
+// CEF's dictionaries refuse (its getter is not even run).
+TEST(CefValueWriterTest, MembersLeftOutOfADictionary) {
   CefRefPtr<FakeObject> object = FakeObject::Plain();
   object->Add(FakeV8Value::Undefined(), "u")
       ->Add(FakeObject::Function(), "f")
+      ->AddThrowing("")
       ->Add(FakeV8Value::Null(), "n");
   Written w(object);
   ASSERT_TRUE(w.ok);
+  EXPECT_EQ(object->reads, 3);
   // An object's entry, and only the null member's key and value.
   EXPECT_EQ(w.size.bytes(),
             pelk_hostkit::ProcessMessageSize(18).bytes() +
