@@ -229,6 +229,9 @@ TEST(CefValueWriterTest, FailuresThatKeepACallFromBeingSent) {
   }
   // Each getter ran once, and none after the one that threw.
   EXPECT_EQ(throws->reads, 4);
+  // The fixtures' own cycles, broken so that they are released.
+  self->members.clear();
+  middle->members.clear();
 }
 
 // Members without a form are left out, and so is the empty key, which
