@@ -26,8 +26,13 @@
 //                      succeeded, GetSize after it, Remove, Clear or SetNull
 //                      succeeded, Copy's IsReadOnly, SetInt on the copy's
 //                      list succeeded]
+//   "awaitStarted", "settled", "exited"  for "Await" (see test_app.cc)
+//   "outside"         for "Outside" (see test_app.cc)
 // Messages it handles: "Eval" [code, url, start line (optional)],
-// "Echo" [...], "FrameInfo" [], "ReadOnly" [...].
+// "Echo" [...], "FrameInfo" [], "ReadOnly" [...], "Await" [code],
+// "Outside" [].
+// Script also gets cefapi(op, ...), CefV8Value's calls on its own values
+// (see test_app.cc).
 // Script also gets native(mode, value): mode "return" yields value, "throw"
 // throws value's text, "false" returns false with a retval, "none" returns
 // true without one; and send(name, text...), which sends a process message
