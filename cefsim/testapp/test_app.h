@@ -28,9 +28,17 @@
 //                      list succeeded]
 //   "awaitStarted", "settled", "exited"  for "Await" (see test_app.cc)
 //   "outside"         for "Outside" (see test_app.cc)
+//   "echoNested"      the arguments of an "EchoNested" message, each set
+//                     from the received list's GetValue
+//   "sharedInfo"      for a "SharedEcho" shared-memory message: [IsValid,
+//                     IsReadOnly, GetArgumentList is null, Copy is null,
+//                     its region IsValid, the region's Size (as double)];
+//                     then "sharedEcho", a shared-memory message of the
+//                     same bytes, then "sharedSent" [its IsValid after
+//                     sending, the builder's IsValid after Build]
 // Messages it handles: "Eval" [code, url, start line (optional)],
-// "Echo" [...], "FrameInfo" [], "ReadOnly" [...], "Await" [code],
-// "Outside" [].
+// "Echo" [...], "EchoNested" [...], "SharedEcho" (shared memory),
+// "FrameInfo" [], "ReadOnly" [...], "Await" [code], "Outside" [].
 // Script also gets cefapi(op, ...), CefV8Value's calls on its own values
 // (see test_app.cc).
 // Script also gets native(mode, value): mode "return" yields value, "throw"
@@ -42,6 +50,7 @@
 #define CEFSIM_TESTAPP_TEST_APP_H_
 
 #include "include/cef_app.h"
+#include "include/cef_shared_process_message_builder.h"
 
 class TestApp : public CefApp, public CefRenderProcessHandler {
  public:

@@ -24,6 +24,10 @@ class SubProcess;
 
 namespace hostsim {
 
+// The bytes of a shared-memory message from the sub-process, as its region
+// holds them (valid while |message| lives).
+std::string_view SharedBytes(const cefsim::SharedFrameMessageMsg& message);
+
 struct RunOptions {
   std::string subprocess;  // the executable to start
   std::chrono::milliseconds timeout{30000};  // bound on each wait

@@ -364,11 +364,6 @@ void CefSetCrashKeyValue(const CefString& key, const CefString& value) {}
 
 void CefSetDataDirectoryForTests(const CefString& dir) {}
 
-CefRefPtr<CefSharedProcessMessageBuilder>
-CefSharedProcessMessageBuilder::Create(const CefString& name,
-                                       size_t byte_size) {
-  return {};
-}
 
 
 CefRefPtr<CefStreamReader> CefStreamReader::CreateForData(void* data,
@@ -475,9 +470,6 @@ CefRefPtr<CefV8Value> CefV8Value::CreateArrayBuffer(
   return {};
 }
 
-CefRefPtr<CefValue> CefValue::Create() {
-  return {};
-}
 
 CefRefPtr<CefWaitableEvent> CefWaitableEvent::CreateWaitableEvent(
     bool automatic_reset,
