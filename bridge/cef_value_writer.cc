@@ -1,5 +1,6 @@
 #include "bridge/cef_value_writer.h"
 
+#include <cmath>
 #include <string>
 
 #include "text/exact_int.h"
@@ -101,14 +102,14 @@ bool CefValueWriter::WriteValue(const Slot& slot,
   } else if (IsExactInt(value)) {
     const int i = value.GetIntValue();
     list ? list->SetInt(slot.index, i) : dictionary->SetInt(*slot.key, i);
-  } else if (value.IsDouble()) {
-    // NaN and the infinities as they are.
+  } else if (value.IsDouble() && std::isfinite(value.GetDoubleValue())) {
     const double d = value.GetDoubleValue();
     list ? list->SetDouble(slot.index, d)
          : dictionary->SetDouble(*slot.key, d);
   } else {
-    // null, and in a list or as an argument what has no form: undefined,
-    // functions, symbols, BigInts.
+    // null; NaN and the infinities, as JSON has them (base::Value would
+    // store 0); and in a list or as an argument what has no form:
+    // undefined, functions, symbols, BigInts.
     list ? list->SetNull(slot.index) : dictionary->SetNull(*slot.key);
   }
   return true;

@@ -135,9 +135,9 @@ TEST(CefValueWriterTest, EachKindBecomesItsEntry) {
       {"3000000000 does not wrap", FakeV8Value::Number(3e9), VTYPE_DOUBLE, 3e9,
        ""},
       {"a fraction", FakeV8Value::Number(2.5), VTYPE_DOUBLE, 2.5, ""},
-      {"NaN is kept", FakeV8Value::Number(kNaN), VTYPE_DOUBLE, kNaN, ""},
-      {"Infinity is kept", FakeV8Value::Number(INFINITY), VTYPE_DOUBLE,
-       INFINITY, ""},
+      // As JSON has them, not as the 0 that base::Value would make of them.
+      {"NaN", FakeV8Value::Number(kNaN), VTYPE_NULL, 0, ""},
+      {"-Infinity", FakeV8Value::Number(-INFINITY), VTYPE_NULL, 0, ""},
       {"a string", FakeV8Value::String(u"h\u00e9llo"), VTYPE_STRING, 0,
        "h\xc3\xa9llo"},
       {"a function", FakeObject::Function(), VTYPE_NULL, 0, ""},
@@ -155,12 +155,8 @@ TEST(CefValueWriterTest, EachKindBecomesItsEntry) {
     }
     if (c.type == VTYPE_DOUBLE) {
       const double d = w.list->GetDouble(0);
-      if (std::isnan(c.number)) {
-        EXPECT_TRUE(std::isnan(d));
-      } else {
-        EXPECT_EQ(d, c.number);
-        EXPECT_EQ(std::signbit(d), std::signbit(c.number));
-      }
+      EXPECT_EQ(d, c.number);
+      EXPECT_EQ(std::signbit(d), std::signbit(c.number));
     }
     if (c.type == VTYPE_STRING) {
       EXPECT_EQ(w.list->GetString(0).ToString(), c.text);
