@@ -216,6 +216,11 @@ TEST(AsyncCallTest, RejectionsAndRepliesThatAreIgnored) {
       {"an unknown id", {Fulfil(2, Int(1)), Fulfil(0, Int(1)),
                          Fulfil(-1, Int(1))}, nullptr},
       {"no entries", {Reply("main", json::array())}, nullptr},
+      {"a value as deep as an argument may be", {Fulfil(1, NestedList(64))},
+       {"t", "fulfilled", std::string(65, '[') + std::string(65, ']')}},
+      {"a value deeper", {Fulfil(1, NestedList(65))},
+       {"t", "rejected", "RangeError",
+        "executeInPelkAsync: the host's value nests too deep"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
