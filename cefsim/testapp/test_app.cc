@@ -175,6 +175,8 @@ class ApiHandler : public CefV8Handler {
     } else if (op == "reject") {
       retval = CefV8Value::CreateBool(
           target->RejectPromise(key->GetStringValue()));
+    } else if (op == "same") {
+      retval = CefV8Value::CreateBool(target->IsSame(key));
     } else if (op == "flags") {
       retval = CefV8Value::CreateString(Flags(target) +
                                         (target->IsPromise() ? ",promise" : ""));
@@ -385,12 +387,19 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
     // What the calls that need a context do outside every context:
     // "outside" [GetValue, HasValue, GetKeys, SetValue by index,
     // CreateArray, CreateObject, CreatePromise, ExecuteFunction, the
-    // CreateDate value's time in ms], in order.
+    // CreateDate value's time in ms, what ExecuteFunctionWithContext
+    // gave], in order.
     CefRefPtr<CefV8Context> context = frame->GetV8Context();
     if (!context || !context->Enter())
       return false;
     CefRefPtr<CefV8Value> global = context->GetGlobal();
     CefRefPtr<CefV8Value> fn = global->GetValue("probe");
+    CefRefPtr<CefV8Value> queues;
+    CefRefPtr<CefV8Exception> exception;
+    context->Eval(
+        "(function () { Promise.resolve().then(function () {"
+        " probe('queued'); }); return 7; })",
+        frame->GetURL(), 1, queues, exception);
     context->Exit();
     CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("outside");
     CefRefPtr<CefListValue> list = out->GetArgumentList();
@@ -409,6 +418,12 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
     list->SetDouble(8, date ? static_cast<double>(date->GetDateValue().val -
                                                   kUnixEpochInBaseTime) / 1000
                             : -1);
+    // A call given its context runs there, in a microtask scope of its own:
+    // what it queued runs before it returns.
+    CefRefPtr<CefV8Value> seven =
+        queues ? queues->ExecuteFunctionWithContext(context, nullptr, {})
+               : nullptr;
+    list->SetInt(9, seven ? seven->GetIntValue() : -1);
     Send(frame, out);
     return true;
   }
