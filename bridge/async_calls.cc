@@ -177,7 +177,7 @@ CefRefPtr<CefV8Value> AsyncCalls::Call(const CefV8ValueList& arguments) {
             make_error, promise, ErrorKind::kRangeError,
             Text("executeInPelkAsync: argument %" PRIu64
                  " nests deeper than %" PRIu64 " arrays or objects",
-                 i + 1, pelk_wire::kMaxAsyncValueDepth));
+                 i + 1, pelk_wire::kMaxMessageValueDepth));
         break;
       case CefValueWriter::Failure::kTooLarge:
         Reject(

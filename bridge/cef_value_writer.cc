@@ -116,7 +116,7 @@ bool CefValueWriter::WriteValue(const Slot& slot,
 }
 
 bool CefValueWriter::Enter(CefV8Value& value, size_t depth) {
-  if (depth > pelk_wire::kMaxAsyncValueDepth)
+  if (depth > pelk_wire::kMaxMessageValueDepth)
     return Fail(Failure::kTooDeep);
   CefRefPtr<CefV8Value> self(&value);
   for (CefV8Value* open : open_) {

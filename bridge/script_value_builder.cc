@@ -69,7 +69,7 @@ CefRefPtr<CefV8Value> ScriptValueBuilder::DictionaryEntry(
 CefRefPtr<CefV8Value> ScriptValueBuilder::FromList(CefListValue& list,
                                                    size_t depth) {
   // Deeper than the host may send: refused before the stack runs out.
-  if (depth > pelk_wire::kMaxAsyncValueDepth) {
+  if (depth > pelk_wire::kMaxMessageValueDepth) {
     too_deep_ = true;
     return nullptr;
   }
@@ -89,7 +89,7 @@ CefRefPtr<CefV8Value> ScriptValueBuilder::FromList(CefListValue& list,
 CefRefPtr<CefV8Value> ScriptValueBuilder::FromDictionary(
     CefDictionaryValue& dictionary,
     size_t depth) {
-  if (depth > pelk_wire::kMaxAsyncValueDepth) {
+  if (depth > pelk_wire::kMaxMessageValueDepth) {
     too_deep_ = true;
     return nullptr;
   }

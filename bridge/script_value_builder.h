@@ -18,7 +18,7 @@ class ScriptValueBuilder {
   ScriptValueBuilder& operator=(const ScriptValueBuilder&) = delete;
 
   // Entry |index| of |list| as a script value; null when the value nests
-  // deeper than kMaxAsyncValueDepth (too_deep() then says so) or could not be
+  // deeper than kMaxMessageValueDepth (too_deep() then says so) or could not be
   // made.
   CefRefPtr<CefV8Value> FromEntry(CefListValue& list, size_t index);
 

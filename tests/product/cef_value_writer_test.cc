@@ -208,9 +208,9 @@ TEST(CefValueWriterTest, FailuresThatKeepACallFromBeingSent) {
       {"an array that holds itself", self, Failure::kCycle},
       {"a cycle through an array and an object", outer, Failure::kCycle},
       {"one object twice", twice, Failure::kNone},
-      {"nested as deep as allowed", Nest(pelk_wire::kMaxAsyncValueDepth),
+      {"nested as deep as allowed", Nest(pelk_wire::kMaxMessageValueDepth),
        Failure::kNone},
-      {"one deeper", Nest(pelk_wire::kMaxAsyncValueDepth + 1), Failure::kTooDeep},
+      {"one deeper", Nest(pelk_wire::kMaxMessageValueDepth + 1), Failure::kTooDeep},
       {"a getter that throws", throws, Failure::kReadFailed},
       {"a getter that throws, nested", throws_deep, Failure::kReadFailed},
   };

@@ -67,6 +67,12 @@ inline constexpr char kAwaitErrorReadFailed[] = "read_failed";
 // Limits of a value: nesting of arrays and objects (the value itself is
 // depth 0), and the JSON text's UTF-8 bytes.
 inline constexpr size_t kMaxValueDepth = 1000;
+// In a process message (the async call's arguments, its reply's value) a
+// value nests at most this deep: mojo validates at most 200 nested structs
+// and a message with more is a bad message (the browser kills the renderer
+// that sent it). The argument list is the first, the value itself (depth 0)
+// the second.
+inline constexpr size_t kMaxMessageValueDepth = 198;
 inline constexpr uint64_t kMaxAwaitJsonBytes = uint64_t{1} << 30;
 
 // The async page call, present only in renderers started with the switch
@@ -74,7 +80,7 @@ inline constexpr uint64_t kMaxAwaitJsonBytes = uint64_t{1} << 30;
 // Promise and sends "executeInPelkAsync" from the calling frame: entry 0 the
 // call id (int, above 0, unique among the renderer's pending calls), then
 // one entry per argument: null, bool, int, double, string, or (arrays and
-// objects) a list or a dictionary, nested at most kMaxAsyncValueDepth deep. The
+// objects) a list or a dictionary, nested at most kMaxMessageValueDepth deep. The
 // host answers with "executeInPelkAsyncReply" to that frame: entry 0 the
 // call id, entry 1 a bool (true: fulfil; false: reject), entry 2 the value
 // (any of those types) or the rejection's message (a string). A reply for a
@@ -91,13 +97,6 @@ inline constexpr size_t kAsyncReplyIdIndex = 0;
 inline constexpr size_t kAsyncReplyFulfilledIndex = 1;
 inline constexpr size_t kAsyncReplyValueIndex = 2;
 inline constexpr size_t kMaxPendingAsyncCalls = 16384;
-// How deep an async call's argument or a reply's value may nest (the value
-// itself is depth 0), far below kMaxValueDepth: mojo's validation refuses a
-// message nested deeper than its recursion limit of 200, counting each
-// struct, array and union of the encoding (three for each list or
-// dictionary, a few for the message's own argument list), and Chromium
-// ends the process that sent it.
-inline constexpr size_t kMaxAsyncValueDepth = 64;
 
 // The message text of the prompt that carries a synchronous call: this
 // prefix, then the argument record in RFC 4648 Base64 with pad characters
