@@ -3,22 +3,16 @@
 #include <pelk_hostkit/wire_format.h>
 
 #include "text/exact_int.h"
+#include "text/iso_date.h"
 
 namespace pelk {
 
 namespace {
 
-// CefBaseTime counts microseconds from 1601-01-01 UTC.
-constexpr int64_t kUnixEpochMicroseconds = 11644473600000000;
-
 bool IsOther(CefV8Value& value) {
   return !value.IsUndefined() && !value.IsNull() && !value.IsBool() &&
          !value.IsDouble() && !value.IsString() && !value.IsDate() &&
          !value.IsObject();
-}
-
-int64_t FloorDivide(int64_t a, int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
 }  // namespace
@@ -97,10 +91,9 @@ bool ValueJsonWriter::WriteValue(CefRefPtr<CefV8Value> value, size_t depth) {
 }
 
 bool ValueJsonWriter::WriteDate(CefV8Value& value) {
-  const int64_t microseconds = value.GetDateValue().val;
   char text[kMaxIsoDateText];
-  const size_t length = WriteIsoDate(
-      FloorDivide(microseconds - kUnixEpochMicroseconds, 1000), text);
+  const size_t length =
+      WriteIsoDate(UnixMilliseconds(value.GetDateValue()), text);
   if (length == 0) {
     out_->AppendLiteral("null");
     return true;

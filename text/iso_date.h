@@ -2,6 +2,7 @@
 #ifndef PELK_TEXT_ISO_DATE_H_
 #define PELK_TEXT_ISO_DATE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,14 @@
 
 namespace pelk {
 
+// The largest |milliseconds| from 1970 a script's Date holds.
+inline constexpr int64_t kMaxDateMilliseconds = 8640000000000000;
+// Room for any text WriteIsoDate writes.
+inline constexpr size_t kMaxIsoDateText = 32;
+// A Date's ISO text, as toISOString gives it ("2024-01-02T03:04:05.678Z";
+// years outside 0..9999 as a sign and six digits), into |out|; returns its
+// byte count, 0 when |milliseconds| is outside what a Date holds.
+size_t WriteIsoDate(int64_t milliseconds, char* out);
 // "2024-01-02T03:04:05.678Z" for |ms| milliseconds since 1970-01-01 UTC;
 // years beyond 0..9999 as a sign and six digits ("+275760-09-13T...").
 std::string IsoDateText(int64_t ms);

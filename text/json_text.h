@@ -29,15 +29,6 @@ size_t WriteJsonNumber(double value, char* out);
 // The digits of an integer.
 size_t WriteJsonInt(int32_t value, char* out);
 
-// The largest |milliseconds| from 1970 a script's Date holds.
-inline constexpr int64_t kMaxDateMilliseconds = 8640000000000000;
-// Room for any text WriteIsoDate writes.
-inline constexpr size_t kMaxIsoDateText = 32;
-// A Date's ISO text, as toISOString gives it ("2024-01-02T03:04:05.678Z";
-// years outside 0..9999 as a sign and six digits), into |out|; returns its
-// byte count, 0 when |milliseconds| is outside what a Date holds.
-size_t WriteIsoDate(int64_t milliseconds, char* out);
-
 class JsonText {
  public:
   // A text of at most |limit| bytes.

@@ -1,4 +1,5 @@
 #include "text/json_text.h"
+#include "text/iso_date.h"
 
 #include <gtest/gtest.h>
 
