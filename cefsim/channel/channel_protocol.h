@@ -70,10 +70,12 @@ enum class ValueKind : uint8_t {
 };
 
 // How deep a value list may nest, the message's own list counting 1: mojo's
-// validation (kMaxRecursionDepth) refuses a message whose structs nest
-// deeper, and a process message's argument list is its first struct. The
-// receiver treats a deeper one as a bad message.
-inline constexpr size_t kMaxWireDepth = 200;
+// validation (kMaxRecursionDepth, 200) refuses a message whose structures
+// nest deeper, and each nested list or dictionary can take three of them
+// (the value's union, its struct, the array or the map). The stand-in takes
+// the strictest reading, a third of 200, so that nothing it carries could be
+// refused by Chromium. The receiver treats a deeper one as a bad message.
+inline constexpr size_t kMaxWireDepth = 66;
 
 }  // namespace cefsim
 

@@ -196,7 +196,7 @@ TEST(WireCodecTest, NestedValuesRoundTrip) {
   EXPECT_EQ(std::get<FrameMessageMsg>(*back).args, args);
 }
 
-// Mojo validates at most 200 nested structs, the argument list being the
+// Mojo refuses nesting beyond kMaxWireDepth, the argument list being the
 // first; a deeper message is refused by its receiver, and so is its frame.
 TEST(WireCodecTest, NestingBeyondMojosDepthIsRefused) {
   const struct {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cefsim/channel/channel_protocol.h"
 #include "tools/hostsim/event_fields.h"
 #include "tools/hostsim/sha256.h"
 
@@ -838,14 +839,15 @@ TEST_F(HostsimTest, NestedArgumentsCrossBothWays) {
   EXPECT_TRUE(ordered);
 }
 
-// Mojo validates at most 200 nested structs, the argument list the first:
+// Mojo refuses nesting beyond kMaxWireDepth, the argument list the first:
 // a message one level deeper is a bad message, and the renderer that gets
 // it ends; one at the limit arrives.
 TEST_F(HostsimTest, NestingBeyondMojosDepthEndsTheRenderer) {
   const struct {
     int depth;  // the argument list counting 1
     bool delivered;
-  } kCases[] = {{200, true}, {201, false}};
+  } kCases[] = {{static_cast<int>(cefsim::kMaxWireDepth), true},
+                {static_cast<int>(cefsim::kMaxWireDepth) + 1, false}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.depth);
     std::string arg = R"({"int": 1})";

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <pelk_hostkit/wire_format.h>
+
 #include "tests/hostsim_transcript.h"
 #include "tests/scenarios/script_cases.h"
 
@@ -108,6 +110,16 @@ TEST(AsyncCallTest, PresentOnlyWithTheSwitchInEveryDocument) {
 }
 
 // An array nested |depth| deep, as hostsim prints it.
+// The deepest argument a call may send, and one level more, as scripts.
+constexpr int kDeepest = static_cast<int>(pelk_wire::kMaxMessageValueDepth);
+std::string NestedArrayScript(int depth) {
+  return "(function() { var v = []; for (var i = 0; i < " +
+         std::to_string(depth) + "; ++i) v = [v]; return v; })()";
+}
+const std::string kDeepestArgument = NestedArrayScript(kDeepest);
+const std::string kTooDeepArgument = NestedArrayScript(kDeepest + 1);
+const std::string kDeepestText = std::to_string(kDeepest);
+
 json NestedList(int depth) {
   json value = {{"list", json::array()}};
   for (int i = 0; i < depth; ++i)
@@ -141,9 +153,7 @@ TEST(AsyncCallTest, ArgumentsTravelAsNestedValues) {
        {kNull, {{"list", {kNull}}}, {{"dict", {{"x", kNull}}}}}},
       // CEF's dictionaries refuse the empty key.
       {"{'': 1, k: 2}", {{{"dict", {{"k", Int(2)}}}}}},
-      {"(function() { var v = []; for (var i = 0; i < 198; ++i) v = [v];"
-       " return v; })()",
-       {NestedList(198)}},
+      {kDeepestArgument.c_str(), {NestedList(kDeepest)}},
       {"new Date(Date.UTC(2024, 0, 2, 3, 4, 5, 678))",
        {String("2024-01-02T03:04:05.678Z")}},
       // One object reached twice, side by side, is written twice.
@@ -216,8 +226,10 @@ TEST(AsyncCallTest, RejectionsAndRepliesThatAreIgnored) {
       {"an unknown id", {Fulfil(2, Int(1)), Fulfil(0, Int(1)),
                          Fulfil(-1, Int(1))}, nullptr},
       {"no entries", {Reply("main", json::array())}, nullptr},
-      {"a value as deep as an argument may be", {Fulfil(1, NestedList(198))},
-       {"t", "fulfilled", std::string(199, '[') + std::string(199, ']')}},
+      {"a value as deep as an argument may be",
+       {Fulfil(1, NestedList(kDeepest))},
+       {"t", "fulfilled",
+        std::string(kDeepest + 1, '[') + std::string(kDeepest + 1, ']')}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,10 +358,8 @@ TEST(AsyncCallTest, ArgumentsThatCannotBeSentRejectWithoutSending) {
       {"a cycle through an object, second argument",
        "1, (function() { var o = {}; o.list = [o]; return o; })()",
        "TypeError", "argument 2"},
-      {"199 deep, one more than mojo could carry",
-       "(function() { var v = []; for (var i = 0; i < 199; ++i) v = [v];"
-       " return v; })()",
-       "RangeError", "198"},
+      {"one deeper than mojo could carry", kTooDeepArgument.c_str(),
+       "RangeError", kDeepestText.c_str()},
       {"a getter that throws",
        "{get bad() { throw new TypeError('boom'); }}", "Error", "boom"},
   };
