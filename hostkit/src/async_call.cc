@@ -76,10 +76,10 @@ bool CheckAsyncReply(const AsyncReply& reply, std::string* error) {
     return false;
   }
   const size_t depth = reply.depth();
-  if (depth > pelk_wire::kMaxValueDepth) {
+  if (depth > kMaxAsyncCallDepth) {
     *error = "a reply value nested " + std::to_string(depth) +
              " deep is deeper than the limit of " +
-             std::to_string(pelk_wire::kMaxValueDepth);
+             std::to_string(kMaxAsyncCallDepth);
     return false;
   }
   return true;

@@ -463,13 +463,17 @@ TEST(AsyncCallTest, RepliesBeyondTheLimitsAreRefused) {
     return v;
   };
   EXPECT_TRUE(pelk_hostkit::CheckAsyncReply(
-      pelk_hostkit::FulfilAsyncCall(1, deep(pelk_wire::kMaxValueDepth + 1)),
+      pelk_hostkit::FulfilAsyncCall(1, deep(pelk_hostkit::kMaxAsyncCallDepth + 1)),
       &error))
       << error;
   EXPECT_FALSE(pelk_hostkit::CheckAsyncReply(
-      pelk_hostkit::FulfilAsyncCall(1, deep(pelk_wire::kMaxValueDepth + 2)),
+      pelk_hostkit::FulfilAsyncCall(1, deep(pelk_hostkit::kMaxAsyncCallDepth + 2)),
       &error));
-  EXPECT_NE(error.find("nested 1001 deep"), std::string::npos) << error;
+  EXPECT_NE(error.find("nested " +
+                       std::to_string(pelk_hostkit::kMaxAsyncCallDepth + 1) +
+                       " deep"),
+            std::string::npos)
+      << error;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "pelk_hostkit/cef/structured_values.h"
 
-#include "pelk_hostkit/wire_format.h"
+#include "pelk_hostkit/async_call.h"
 
 namespace pelk_hostkit {
 
@@ -75,7 +75,7 @@ class Reader {
   }
 
   bool Enter(size_t depth) {
-    if (depth > pelk_wire::kMaxValueDepth) too_deep_ = true;
+    if (depth > kMaxAsyncCallDepth) too_deep_ = true;
     return !too_deep_;
   }
 
@@ -168,7 +168,7 @@ bool ReadStructuredValues(CefRefPtr<CefListValue> list, size_t first,
       values->clear();
       *error = "entry " + std::to_string(i) +
                " nests deeper than the limit of " +
-               std::to_string(pelk_wire::kMaxValueDepth);
+               std::to_string(kMaxAsyncCallDepth);
       return false;
     }
   }

@@ -12,8 +12,13 @@
 
 #include "pelk_hostkit/message_size.h"
 #include "pelk_hostkit/value.h"
+#include "pelk_hostkit/wire_format.h"
 
 namespace pelk_hostkit {
+
+// How deep a value in an async call's messages may nest, arguments and
+// reply alike (the value itself is depth 0).
+inline constexpr size_t kMaxAsyncCallDepth = pelk_wire::kMaxValueDepth;
 
 struct AsyncCall {
   // Above 0, unique among the calling renderer's pending calls (two
@@ -60,8 +65,8 @@ AsyncReply FulfilAsyncCall(int32_t id, Value value);
 AsyncReply RejectAsyncCall(int32_t id, std::string message);
 
 // Checks that |reply| may be sent: it fits Chromium's limit, and its value
-// nests no deeper than kMaxValueDepth (deeper, the renderer could not turn
-// it into a script value). False with |error| saying why, in one line.
+// nests no deeper than kMaxAsyncCallDepth (deeper, the renderer would not
+// take it). False with |error| saying why, in one line.
 bool CheckAsyncReply(const AsyncReply& reply, std::string* error);
 
 // Adds |value| as one entry of a message to |size|: an array or object

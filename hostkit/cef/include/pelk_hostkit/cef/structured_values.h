@@ -16,7 +16,7 @@
 namespace pelk_hostkit {
 
 // The entries of |list| from |first| on, each read whole. False, with
-// |error| set, for a value nested deeper than pelk_wire::kMaxValueDepth
+// |error| set, for a value nested deeper than kMaxAsyncCallDepth
 // (the value itself at depth 0), so that no message can exhaust the
 // host's stack.
 bool ReadStructuredValues(CefRefPtr<CefListValue> list, size_t first,
