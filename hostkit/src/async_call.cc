@@ -85,21 +85,19 @@ bool CheckAsyncReply(const AsyncReply& reply, std::string* error) {
   return true;
 }
 
-// The one place that counts nested values, as a list or dictionary entry
-// and then each of its own entries.
 void AddValueBytes(const Value& value, ProcessMessageSize* size) {
   switch (value.type()) {
     case Value::Type::kString:
       size->AddString(value.string_value().size());
       return;
     case Value::Type::kArray:
-      size->AddEntry();
+      size->AddContainer();
       for (const Value& entry : value.array()) AddValueBytes(entry, size);
       return;
     case Value::Type::kObject:
-      size->AddEntry();
+      size->AddContainer();
       for (const Value::Member& member : value.object()) {
-        size->AddString(member.first.size());
+        size->AddKey(member.first.size());
         AddValueBytes(member.second, size);
       }
       return;

@@ -17,8 +17,8 @@
 namespace pelk_hostkit {
 
 // How deep a value in an async call's messages may nest, arguments and
-// reply alike (the value itself is depth 0).
-inline constexpr size_t kMaxAsyncCallDepth = pelk_wire::kMaxValueDepth;
+// reply alike (the value itself is depth 0): the renderer's own limit.
+inline constexpr size_t kMaxAsyncCallDepth = pelk_wire::kMaxAsyncValueDepth;
 
 struct AsyncCall {
   // Above 0, unique among the calling renderer's pending calls (two
@@ -69,9 +69,10 @@ AsyncReply RejectAsyncCall(int32_t id, std::string message);
 // take it). False with |error| saying why, in one line.
 bool CheckAsyncReply(const AsyncReply& reply, std::string* error);
 
-// Adds |value| as one entry of a message to |size|: an array or object
-// counts as an entry, then each of its entries (an object's member also by
-// its key's bytes, as a string entry counts), all the way down.
+// Adds |value| as one entry of a message to |size| as message_size.h counts
+// nested values (the renderer counts its calls the same way): an array or
+// object as a container, then each of its entries (an object's member by
+// its key, then its value), all the way down.
 void AddValueBytes(const Value& value, ProcessMessageSize* size);
 
 }  // namespace pelk_hostkit
