@@ -85,11 +85,19 @@ bool CefBrowserHost::CreateBrowser(
   cefsim::BrowserProcess* process = cefsim::BrowserProcess::Get();
   if (!process)
     return false;
+  const std::string page = url.ToString();
+  // CEF starts render processes from the UI thread.
+  if (!process->ui()->RunsOnCurrentThread()) {
+    return process->PostToUi([process, client, page] {
+      if (CefRefPtr<cefsim::HostBrowser> browser =
+              process->CreateBrowser(client))
+        browser->Start(page);
+    });
+  }
   CefRefPtr<cefsim::HostBrowser> browser = process->CreateBrowser(client);
   if (!browser)
     return false;
   // As in CEF, the browser comes to the client later, on the UI thread.
-  const std::string page = url.ToString();
   return process->PostToUi([browser, page] { browser->Start(page); });
 }
 

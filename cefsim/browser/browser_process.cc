@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cefsim/browser/function_task.h"
+#include "cefsim/runtime/command_line_impl.h"
 
 namespace cefsim {
 namespace {
@@ -59,11 +60,33 @@ bool BrowserProcess::PostToUi(std::function<void()> function,
   return ui_->Post(new FunctionTask(std::move(function)), delay_ms);
 }
 
+std::vector<std::string> BrowserProcess::RendererArguments() {
+  // What CEF puts on a renderer's command line that matters here:
+  // "--type=renderer", and "--no-sandbox" when the host set no_sandbox.
+  CefRefPtr<CommandLineImpl> command_line = new CommandLineImpl();
+  std::vector<std::u16string> argv = {CefString(subprocess_path_).ToString16(),
+                                      u"--type=renderer"};
+  if (no_sandbox_)
+    argv.push_back(u"--no-sandbox");
+  command_line->InitFromArgvStrings(argv);
+  // On the UI thread, as CEF 118 calls it for a render process; what the
+  // host appends reaches the renderer.
+  if (app_) {
+    if (CefRefPtr<CefBrowserProcessHandler> handler =
+            app_->GetBrowserProcessHandler())
+      handler->OnBeforeChildProcessLaunch(command_line.get());
+  }
+  std::vector<std::string> arguments;
+  for (const std::u16string& entry : command_line->EntriesAfterProgram())
+    arguments.push_back(CefString(entry).ToString());
+  return arguments;
+}
+
 CefRefPtr<HostBrowser> BrowserProcess::CreateBrowser(
     CefRefPtr<CefClient> client) {
   std::string error;
-  std::unique_ptr<RendererConnection> renderer =
-      RendererConnection::Launch(subprocess_path_, no_sandbox_, &error);
+  std::unique_ptr<RendererConnection> renderer = RendererConnection::Launch(
+      subprocess_path_, RendererArguments(), &error);
   if (!renderer)
     return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);

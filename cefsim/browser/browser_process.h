@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cefsim/browser/host_browser.h"
 #include "cefsim/browser/task_queue.h"
@@ -26,13 +27,17 @@ class BrowserProcess {
   TaskQueue* ui() const { return ui_.get(); }
   bool PostToUi(std::function<void()> function, int64_t delay_ms = 0);
 
-  // Starts a renderer for a new browser; null when it cannot be started.
+  // On the UI thread: starts a renderer for a new browser; null when it
+  // cannot be started.
   CefRefPtr<HostBrowser> CreateBrowser(CefRefPtr<CefClient> client);
   void Forget(int browser_id);
 
  private:
   BrowserProcess(const CefSettings& settings, CefRefPtr<CefApp> app);
   void CloseAll();
+  // A renderer's command line after the program, once the host's
+  // OnBeforeChildProcessLaunch has seen it.
+  std::vector<std::string> RendererArguments();
 
   CefRefPtr<TaskQueue> ui_;
   CefRefPtr<CefApp> app_;

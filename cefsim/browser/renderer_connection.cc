@@ -8,11 +8,8 @@ namespace cefsim {
 
 std::unique_ptr<RendererConnection> RendererConnection::Launch(
     const std::string& executable,
-    bool no_sandbox,
+    const std::vector<std::string>& arguments,
     std::string* error) {
-  std::vector<std::string> arguments = {"--type=renderer"};
-  if (no_sandbox)
-    arguments.push_back("--no-sandbox");
   std::unique_ptr<SubProcess> process =
       SubProcess::Launch(executable, arguments, error);
   if (!process)
@@ -40,8 +37,13 @@ void RendererConnection::StartReading(MessageHandler on_message,
       if (message) {
         on_message(std::move(*message));
       } else if (closed) {
-        if (!stopping_.load())
+        if (!stopping_.load()) {
+          // The end of the channel, or a frame it cannot read (a bad
+          // message, which Chromium's browser answers by killing the
+          // renderer): either way the renderer is done.
+          process_->Kill();
           on_closed();
+        }
         return;
       }
     }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cefsim/channel/messages.h"
 #include "cefsim/host/sub_process.h"
@@ -24,12 +25,12 @@ class RendererConnection {
   using MessageHandler = std::function<void(ChildToHostMessage)>;
   using ClosedHandler = std::function<void()>;
 
-  // Starts |executable| as a renderer ("--type=renderer", and "--no-sandbox"
-  // as CEF adds it when the host sets no_sandbox). Null with |error| set
-  // when it cannot be started.
+  // Starts |executable| as a renderer with |arguments| (the command line
+  // after the program, as OnBeforeChildProcessLaunch left it). Null with
+  // |error| set when it cannot be started.
   static std::unique_ptr<RendererConnection> Launch(
       const std::string& executable,
-      bool no_sandbox,
+      const std::vector<std::string>& arguments,
       std::string* error);
   ~RendererConnection();  // Close()
 

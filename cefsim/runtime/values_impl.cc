@@ -170,7 +170,7 @@ bool Within(const NodeState* state, const NodeState* root) {
 
 // What a container under |into| takes for |node|, held by an object that
 // owns it (|owns|) or refers to it: the node itself when it is a root that
-// does not hold |into| (the object is then released), a copy otherwise.
+// does not hold |into| (the object is then marked taken over), a copy otherwise.
 template <class Node, class Object>
 bool TakeNode(Object* object, const NodeState* into, ValueEntry* out) {
   if (!object || !object->IsValid())
@@ -178,7 +178,7 @@ bool TakeNode(Object* object, const NodeState* into, ValueEntry* out) {
   const std::shared_ptr<Node>& node = object->node();
   if (object->owns() && !Within(into, &node->state)) {
     node->state.parent = into;
-    object->Release();
+    object->MarkTakenOver();
     *out = node;
   } else {
     *out = DeepCopy(node, into);

@@ -99,7 +99,7 @@ class ListValueImpl : public AbsentListValue {
   // As CEF hands a received message's list over: every change fails.
   void MakeReadOnly() { read_only_ = true; }
   // Taken over by another container: this object is invalid from now on.
-  void Release() { released_ = true; }
+  void MarkTakenOver() { released_ = true; }
   // Made by Create or Copy, and not yet taken over.
   bool owns() const { return owner_ && !released_; }
 
@@ -156,7 +156,7 @@ class DictionaryValueImpl : public AbsentDictionaryValue {
                      CefRefPtr<CefDictionaryValue> value) override;
   bool SetList(const CefString& key, CefRefPtr<CefListValue> value) override;
 
-  void Release() { released_ = true; }
+  void MarkTakenOver() { released_ = true; }
   bool owns() const { return owner_ && !released_; }
   const std::shared_ptr<DictNode>& node() const { return node_; }
 

@@ -463,6 +463,20 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
     Send(frame, out);
     return true;
   }
+  if (name == CefString("CommandLine")) {
+    // Per switch name: whether this process's command line has it, and its
+    // value.
+    CefRefPtr<CefCommandLine> command_line =
+        CefCommandLine::GetGlobalCommandLine();
+    CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("commandLine");
+    CefRefPtr<CefListValue> args = out->GetArgumentList();
+    for (size_t i = 0; i < in->GetSize(); ++i) {
+      args->SetBool(2 * i, command_line->HasSwitch(in->GetString(i)));
+      args->SetString(2 * i + 1, command_line->GetSwitchValue(in->GetString(i)));
+    }
+    Send(frame, out);
+    return true;
+  }
   if (name == CefString("EchoNested")) {
     // Each entry set from the received (read-only) list's own GetValue:
     // nested lists and dictionaries are copied in.

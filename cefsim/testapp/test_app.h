@@ -36,9 +36,12 @@
 //                     then "sharedEcho", a shared-memory message of the
 //                     same bytes, then "sharedSent" [its IsValid after
 //                     sending, the builder's IsValid after Build]
+//   "commandLine"     per name of a "CommandLine" message: HasSwitch and
+//                     GetSwitchValue of this process's command line
 // Messages it handles: "Eval" [code, url, start line (optional)],
 // "Echo" [...], "EchoNested" [...], "SharedEcho" (shared memory),
-// "FrameInfo" [], "ReadOnly" [...], "Await" [code], "Outside" [].
+// "CommandLine" [switch names...], "FrameInfo" [], "ReadOnly" [...],
+// "Await" [code], "Outside" [].
 // Script also gets cefapi(op, ...), CefV8Value's calls on its own values
 // (see test_app.cc).
 // Script also gets native(mode, value): mode "return" yields value, "throw"
@@ -50,6 +53,7 @@
 #define CEFSIM_TESTAPP_TEST_APP_H_
 
 #include "include/cef_app.h"
+#include "include/cef_command_line.h"
 #include "include/cef_shared_process_message_builder.h"
 
 class TestApp : public CefApp, public CefRenderProcessHandler {

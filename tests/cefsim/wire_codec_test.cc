@@ -208,7 +208,7 @@ TEST(WireCodecTest, NestingBeyondMojosDepthIsRefused) {
       {kMaxWireDepth, false, true}, {kMaxWireDepth, true, true},
       {kMaxWireDepth + 1, false, false},
       {kMaxWireDepth + 1, true, false},
-      {5000, false, false},
+      {1000, false, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.depth << " " << c.through_dicts);

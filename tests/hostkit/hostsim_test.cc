@@ -838,4 +838,32 @@ TEST_F(HostsimTest, NestedArgumentsCrossBothWays) {
   EXPECT_TRUE(ordered);
 }
 
+// Mojo validates at most 200 nested structs, the argument list the first:
+// a message one level deeper is a bad message, and the renderer that gets
+// it ends; one at the limit arrives.
+TEST_F(HostsimTest, NestingBeyondMojosDepthEndsTheRenderer) {
+  const struct {
+    int depth;  // the argument list counting 1
+    bool delivered;
+  } kCases[] = {{200, true}, {201, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.depth);
+    std::string arg = R"({"int": 1})";
+    for (int d = 1; d < c.depth; ++d)
+      arg = (d % 2 ? R"({"list": [)" + arg + "]}"
+                   : R"({"dict": {"k": )" + arg + "}}");
+    const Result result = RunScenario(
+        std::string(R"({"frames": [{"name": "main", "url": "https://app.test/"}],
+            "steps": [{"message": {"frame": "main", "name": "EchoNested",
+                                   "args": [)") +
+        arg + "]}}]}");
+    const std::vector<json> events = Events(result);
+    EXPECT_EQ(Replies(events).size(), c.delivered ? 1u : 0u);
+    EXPECT_EQ(result.code, c.delivered ? 0 : 1);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["event"], "exit");
+    EXPECT_EQ(events.back().contains("unexpected"), !c.delivered);
+  }
+}
+
 }  // namespace

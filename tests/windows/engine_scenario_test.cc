@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "tests/cefsim/script_value_cases.h"
 #include "tests/hostsim_transcript.h"
+#include "tools/hostsim/sha256.h"
 
 namespace {
 
@@ -51,7 +52,6 @@ TEST(WindowsEngineTest, ClassifiesValuesAsCefDoes) {
     std::string string_value;
     bool bool_value;
   };
-  const double nan = std::nan("");
   const Case cases[] = {
       {"7", "int,uint,double", 7, 7, 7, "", false},
       {"-1", "int,uint,double", -1, 4294967295.0, -1, "", false},
@@ -63,7 +63,9 @@ TEST(WindowsEngineTest, ClassifiesValuesAsCefDoes) {
       {"4294967296", "double", 0, 0, 4294967296.0, "", false},
       {"0.1 + 0.2", "double", 0, 0, 0.1 + 0.2, "", false},
       {"-0", "double", 0, 0, -0.0, "", false},
-      {"NaN", "double", 0, 0, nan, "", false},
+      // GetDoubleValue gives NaN; the probe's list stores 0 for it, as
+      // base::Value does for a non-finite double.
+      {"NaN", "double", 0, 0, 0.0, "", false},
       {"''", "string", 0, 0, 0, "", false},
       {"'a\\0b'", "string", 0, 0, 0, std::string("a\0b", 3), false},
       {"'\\uD83D\\uDE00\\u00e9'", "string", 0, 0, 0, "\xF0\x9F\x98\x80\xC3\xA9",
@@ -277,6 +279,39 @@ TEST(WindowsEngineTest, SandboxIsBadInput) {
   EXPECT_TRUE(hostsim::ParseScenario(R"({"sandbox": false})", ".", &parsed,
                                      &error))
       << error;
+}
+
+// A shared-memory message each way under Wine: the host's unnamed section
+// reaches the renderer through DuplicateHandle, the renderer's own comes
+// back with the same bytes; and nested values both ways.
+TEST(WindowsEngineTest, SharedAndNestedMessagesCrossBothWays) {
+  constexpr size_t kBytes = 8u << 20;
+  std::string pattern(kBytes, '\0');
+  for (size_t i = 0; i < kBytes; ++i)
+    pattern[i] = static_cast<char>(i % 251);
+  const json nested = json::parse(R"([{"dict": {"a": {"list": [{"int": 1}]},
+                                                "b": {"null": null}}},
+                                      {"list": []}])");
+  const Transcript t = RunTestApp(
+      {{"frames", {Main("")}},
+       {"steps",
+        {{{"message",
+           {{"frame", "main"},
+            {"name", "SharedEcho"},
+            {"shared", {{"bytes", kBytes}}}}}},
+         {{"message",
+           {{"frame", "main"}, {"name", "EchoNested"}, {"args", nested}}}}}}});
+  ASSERT_EQ(t.hostsim_exit, 0) << t.error;
+  const std::vector<json> echoed = Messages(t, "sharedEcho");
+  ASSERT_EQ(echoed.size(), 1u);
+  EXPECT_EQ(echoed[0]["shared"]["bytes"], kBytes);
+  EXPECT_EQ(echoed[0]["shared"]["sha256"], hostsim::Sha256Hex(pattern));
+  const std::vector<json> sent = Messages(t, "sharedSent");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["args"], json::parse(R"([{"bool":false},{"bool":false}])"));
+  const std::vector<json> back = Messages(t, "echoNested");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0]["args"], nested);
 }
 
 }  // namespace

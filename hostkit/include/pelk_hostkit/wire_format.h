@@ -67,6 +67,12 @@ inline constexpr char kAwaitErrorReadFailed[] = "read_failed";
 // Limits of a value: nesting of arrays and objects (the value itself is
 // depth 0), and the JSON text's UTF-8 bytes.
 inline constexpr size_t kMaxValueDepth = 1000;
+// In a process message (the async call's arguments, its reply's value) a
+// value nests at most this deep: mojo validates at most 200 nested structs
+// and a message with more is a bad message (the browser kills the renderer
+// that sent it). The argument list is the first, the value itself (depth 0)
+// the second.
+inline constexpr size_t kMaxMessageValueDepth = 198;
 inline constexpr uint64_t kMaxAwaitJsonBytes = uint64_t{1} << 30;
 
 // The async page call, present only in renderers started with the switch

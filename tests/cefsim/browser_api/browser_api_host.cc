@@ -9,6 +9,7 @@
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "include/cef_shared_process_message_builder.h"
 #include "include/cef_thread.h"
 #include "include/wrapper/cef_closure_task.h"
 
@@ -30,8 +31,32 @@ std::string FileUrl(const std::string& path) {
   return "file://" + std::string(path[0] == '/' ? "" : "/") + path;
 }
 
+std::string ValueText(CefRefPtr<CefListValue> list, size_t i);
+
+std::string DictText(CefRefPtr<CefDictionaryValue> dict) {
+  CefDictionaryValue::KeyList keys;
+  dict->GetKeys(keys);
+  std::string text = "{";
+  for (const CefString& key : keys) {
+    CefRefPtr<CefListValue> one = CefListValue::Create();
+    one->SetValue(0, dict->GetValue(key));
+    text += (text.size() > 1 ? " " : "") + key.ToString() + ": " +
+            ValueText(one, 0);
+  }
+  return text + "}";
+}
+
 std::string ValueText(CefRefPtr<CefListValue> list, size_t i) {
   switch (list->GetType(i)) {
+    case VTYPE_LIST: {
+      CefRefPtr<CefListValue> inner = list->GetList(i);
+      std::string text = "[";
+      for (size_t k = 0; k < inner->GetSize(); ++k)
+        text += (k ? " " : "") + ValueText(inner, k);
+      return text + "]";
+    }
+    case VTYPE_DICTIONARY:
+      return DictText(list->GetDictionary(i));
     case VTYPE_BOOL:
       return list->GetBool(i) ? "true" : "false";
     case VTYPE_INT:
@@ -56,6 +81,28 @@ std::string ListText(CefRefPtr<CefListValue> list, const CefString& url) {
   }
   return text;
 }
+
+constexpr size_t kSharedBytes = 3 << 20;
+
+// Adds switches to each renderer's command line, as a host does to turn
+// features of its sub-process on.
+class App : public CefApp, public CefBrowserProcessHandler {
+ public:
+  CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override {
+    return this;
+  }
+  void OnBeforeChildProcessLaunch(
+      CefRefPtr<CefCommandLine> command_line) override {
+    Print("child launch on " + Ui() + " type " +
+          command_line->GetSwitchValue("type").ToString() + " no-sandbox " +
+          (command_line->HasSwitch("no-sandbox") ? "true" : "false"));
+    command_line->AppendSwitch("pelk-async-calls");
+    command_line->AppendSwitchWithValue("cefsim-probe", "1");
+  }
+
+ private:
+  IMPLEMENT_REFCOUNTING(App);
+};
 
 class Client : public CefClient,
                public CefDisplayHandler,
@@ -124,6 +171,34 @@ class Client : public CefClient,
           (frame->GetURL().ToString().find("page.html") != std::string::npos
                ? "true"
                : "false"));
+    // What OnBeforeChildProcessLaunch added, as the renderer sees it.
+    CefRefPtr<CefProcessMessage> switches =
+        CefProcessMessage::Create("CommandLine");
+    switches->GetArgumentList()->SetString(0, "pelk-async-calls");
+    switches->GetArgumentList()->SetString(1, "cefsim-probe");
+    frame->SendProcessMessage(PID_RENDERER, switches);
+    // Nested values there and back.
+    CefRefPtr<CefProcessMessage> nested =
+        CefProcessMessage::Create("EchoNested");
+    CefRefPtr<CefListValue> inner = CefListValue::Create();
+    inner->SetInt(0, 1);
+    inner->SetString(1, "x");
+    CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+    dict->SetBool("b", true);
+    dict->SetList("a", inner);
+    nested->GetArgumentList()->SetDictionary(0, dict);
+    nested->GetArgumentList()->SetList(1, CefListValue::Create());
+    frame->SendProcessMessage(PID_RENDERER, nested);
+    // A shared-memory message there, and the renderer's copy back.
+    CefRefPtr<CefSharedProcessMessageBuilder> builder =
+        CefSharedProcessMessageBuilder::Create("SharedEcho", kSharedBytes);
+    auto* bytes = static_cast<unsigned char*>(builder->Memory());
+    for (size_t i = 0; i < kSharedBytes; ++i)
+      bytes[i] = static_cast<unsigned char>(i % 251);
+    CefRefPtr<CefProcessMessage> shared = builder->Build();
+    frame->SendProcessMessage(PID_RENDERER, shared);
+    Print(std::string("sent shared, message valid ") +
+          (shared->IsValid() ? "true" : "false"));
     CefRefPtr<CefProcessMessage> echo = CefProcessMessage::Create("Echo");
     CefRefPtr<CefListValue> args = echo->GetArgumentList();
     args->SetInt(0, 7);
@@ -177,6 +252,20 @@ class Client : public CefClient,
                                 CefRefPtr<CefFrame> frame,
                                 CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override {
+    if (CefRefPtr<CefSharedMemoryRegion> region =
+            message->GetSharedMemoryRegion()) {
+      // The bytes the renderer copied from the region this host sent.
+      bool intact = region->IsValid() && region->Size() == kSharedBytes;
+      const auto* bytes = static_cast<const unsigned char*>(region->Memory());
+      for (size_t i = 0; intact && i < region->Size(); ++i)
+        intact = bytes[i] == static_cast<unsigned char>(i % 251);
+      Print("message " + message->GetName().ToString() + " shared " +
+            std::to_string(region->Size()) + " bytes intact " +
+            (intact ? "true" : "false") + " arguments " +
+            (message->GetArgumentList() ? "some" : "none") + " read-only " +
+            (message->IsReadOnly() ? "true" : "false"));
+      return true;
+    }
     Print("message " + message->GetName().ToString() + " [" +
           ListText(message->GetArgumentList(), frame->GetURL()) +
           "] read-only " + (message->IsReadOnly() ? "true" : "false"));
@@ -218,9 +307,10 @@ int main(int argc, char* argv[]) {
         (CefInitialize(main_args, settings, nullptr, nullptr) ? "true"
                                                               : "false"));
   CefString(&settings.browser_subprocess_path) = g_renderer;
+  CefRefPtr<App> app = new App();
   Print(std::string("initialize ") +
-        (CefInitialize(main_args, settings, nullptr, nullptr) ? "true"
-                                                              : "false"));
+        (CefInitialize(main_args, settings, app, nullptr) ? "true"
+                                                          : "false"));
   Print("on " + Ui());
   CefRefPtr<Client> client = new Client();
   CefBrowserHost::CreateBrowser(CefWindowInfo(), client, FileUrl(g_page),
