@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -236,6 +237,19 @@ TEST(CefStructuredValuesTest, FlatEntriesBothWays) {
   ASSERT_TRUE(pelk_hostkit::ReadStructuredValues(list, 7, &read, &error));
   EXPECT_EQ(read.size(), 3u);
   EXPECT_FALSE(pelk_hostkit::WriteStructuredValue(nullptr, 0, Value()));
+
+  // Non-finite doubles go as null, in lists and dictionaries alike.
+  const double kInf = std::numeric_limits<double>::infinity();
+  const Value odd(Value::Array{
+      std::numeric_limits<double>::quiet_NaN(), -kInf,
+      Value(Value::Object{{"i", kInf}, {"n", std::nan("")}})});
+  CefRefPtr<CefListValue> odd_list = CefListValue::Create();
+  ASSERT_TRUE(pelk_hostkit::WriteStructuredValue(odd_list, 0, odd));
+  ASSERT_TRUE(pelk_hostkit::ReadStructuredValues(odd_list, 0, &read, &error));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0], Value(Value::Array{Value(), Value(),
+                                        Value(Value::Object{{"i", Value()},
+                                                            {"n", Value()}})}));
 }
 
 TEST(CefStructuredValuesTest, NestedEntriesBothWays) {
