@@ -30,8 +30,8 @@ set(PELK_CORE_SOURCES
   ${_root}/evaluate/value_json.cc
   ${_root}/platform/shared_memory.cc
   ${_root}/text/exception_text.cc
-  ${_root}/text/json_text.cc
   ${_root}/text/iso_date.cc
+  ${_root}/text/json_text.cc
   ${_root}/text/utf16_to_utf8.cc
 )
 if(WIN32)

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "async_reply.h"
 #include "include/cef_app.h"
+#include "ui_task.h"
 #include "value_text.h"
 
 namespace {
@@ -19,7 +21,25 @@ constexpr const char* kScripts[] = {
     "typeof executeInPelk",
 };
 
+// Then, awaited: a Promise the page resolves after a timer, two calls of
+// executeInPelkAsync that the host answers a moment later (one fulfilled,
+// through the page's own function, one rejected), a Promise the script
+// rejects, and a large result.
+constexpr const char* kAwaitedScripts[] = {
+    "new Promise(function(resolve) { setTimeout(function() { "
+    "resolve({answer: 42, list: [1, 'two', null]}); }, 50); })",
+    "askHost()",
+    "executeInPelkAsync('fail').catch(function(e) { return 'caught: ' + "
+    "e.message; })",
+    "Promise.reject(new RangeError('out of range'))",
+    // Large enough that its outcome comes back in shared memory.
+    "new Promise(function(resolve) { setTimeout(function() { "
+    "resolve(new Array(100001).join('x')); }, 10); })",
+};
+
 constexpr std::chrono::milliseconds kEvaluationTimeout{20000};
+// How long the host takes to answer an async page call.
+constexpr int64_t kReplyDelayMs = 50;
 
 void Print(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -29,7 +49,9 @@ void Print(const std::string& line) {
 }  // namespace
 
 ExampleHost::ExampleHost()
-    : pelk_(new PelkClient(this)), evaluator_(new ScriptEvaluator()) {}
+    : pelk_(new PelkClient(this)),
+      evaluator_(new ScriptEvaluator()),
+      awaiter_(new ScriptAwaiter()) {}
 
 void ExampleHost::Fail(const std::string& what) {
   Print("unexpected: " + what);
@@ -41,7 +63,8 @@ bool ExampleHost::OnProcessMessageReceived(
     CefRefPtr<CefFrame> frame,
     CefProcessId source_process,
     CefRefPtr<CefProcessMessage> message) {
-  return pelk_->OnProcessMessageReceived(browser, frame, source_process,
+  return awaiter_->OnProcessMessageReceived(message) ||
+         pelk_->OnProcessMessageReceived(browser, frame, source_process,
                                          message);
 }
 
@@ -61,6 +84,7 @@ void ExampleHost::OnAfterCreated(CefRefPtr<CefBrowser> /* browser */) {
 void ExampleHost::OnBeforeClose(CefRefPtr<CefBrowser> /* browser */) {
   Print("browser closed");
   evaluator_->Stop();
+  awaiter_->Stop();
   CefQuitMessageLoop();
 }
 
@@ -106,9 +130,43 @@ void ExampleHost::OnSyncCallFailed(CefRefPtr<CefBrowser> /* browser */,
   Fail("a sync call failed: " + reason);
 }
 
+void ExampleHost::OnAsyncPageCall(CefRefPtr<CefBrowser> /* browser */,
+                                  CefRefPtr<CefFrame> frame,
+                                  const pelk_hostkit::AsyncCall& call) {
+  Print("executeInPelkAsync(" + ValuesJsonText(call.arguments) + ")");
+  // Answered later from the UI thread's queue, as a host that has to look
+  // something up would.
+  CefRefPtr<ExampleHost> self(this);
+  CefPostDelayedTask(
+      TID_UI, new UiTask([self, frame, call] {
+        pelk_hostkit::AsyncReply reply;
+        if (!call.arguments.empty() &&
+            call.arguments[0].string_value() == "fail") {
+          reply = pelk_hostkit::RejectAsyncCall(call.id, "the host says no");
+        } else {
+          double sum = 0;
+          for (const pelk_hostkit::Value& value : call.arguments)
+            sum += value.number_value();
+          pelk_hostkit::Value answer = pelk_hostkit::Value::NewObject();
+          answer.Set("sum", sum);
+          answer.Set("by", "the host");
+          reply = pelk_hostkit::FulfilAsyncCall(call.id, std::move(answer));
+        }
+        std::string reason;
+        if (!SendAsyncReply(frame, reply, &reason))
+          self->Fail("an async reply was not sent: " + reason);
+      }),
+      kReplyDelayMs);
+}
+
+void ExampleHost::OnAsyncPageCallFailed(CefRefPtr<CefBrowser> /* browser */,
+                                        const std::string& reason) {
+  Fail("an async call did not read: " + reason);
+}
+
 void ExampleHost::EvaluateNext(CefRefPtr<CefBrowser> browser) {
   if (next_script_ == sizeof(kScripts) / sizeof(kScripts[0])) {
-    browser->GetHost()->CloseBrowser(false);
+    AwaitNext(browser);
     return;
   }
   const std::string script = kScripts[next_script_++];
@@ -129,6 +187,29 @@ void ExampleHost::EvaluateNext(CefRefPtr<CefBrowser> browser) {
       });
   if (!sent) {
     Fail("cannot evaluate `" + script + "`");
+    browser->GetHost()->CloseBrowser(true);
+  }
+}
+
+void ExampleHost::AwaitNext(CefRefPtr<CefBrowser> browser) {
+  if (next_awaited_ == sizeof(kAwaitedScripts) / sizeof(kAwaitedScripts[0])) {
+    browser->GetHost()->CloseBrowser(false);
+    return;
+  }
+  const std::string script = kAwaitedScripts[next_awaited_++];
+  CefRefPtr<ExampleHost> self(this);
+  const bool sent = awaiter_->Evaluate(
+      browser->GetMainFrame(), script, kEvaluationTimeout,
+      [self, browser, script](const pelk_hostkit::AwaitedResult& result) {
+        if (result.status != pelk_hostkit::AwaitedResult::Status::kDone)
+          self->Fail("no outcome for `" + script + "`: " +
+                     AwaitedResultText(result));
+        else
+          Print("await `" + script + "`: " + AwaitedResultText(result));
+        self->AwaitNext(browser);
+      });
+  if (!sent) {
+    Fail("cannot await `" + script + "`");
     browser->GetHost()->CloseBrowser(true);
   }
 }

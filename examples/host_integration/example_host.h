@@ -1,7 +1,9 @@
 // The example browser process's client: hands the page's calls to
 // PelkClient (and through it to the host kit), answers them as the
-// PelkHostDelegate, runs a few scripts in the page through ScriptEvaluator
-// once it has loaded, then closes the browser and ends the message loop.
+// PelkHostDelegate (async page calls a moment later, from the UI thread's
+// queue), runs a few scripts in the page through ScriptEvaluator once it
+// has loaded and then a few awaited ones through ScriptAwaiter, then closes
+// the browser and ends the message loop.
 // Prints one line per event on standard output.
 #ifndef PELK_HOST_INTEGRATION_EXAMPLE_HOST_H_
 #define PELK_HOST_INTEGRATION_EXAMPLE_HOST_H_
@@ -11,6 +13,7 @@
 #include "include/cef_client.h"
 #include "pelk_client.h"
 #include "pelk_host_delegate.h"
+#include "script_awaiter.h"
 #include "script_evaluator.h"
 
 class ExampleHost : public CefClient,
@@ -67,16 +70,25 @@ class ExampleHost : public CefClient,
                   std::string* answer) override;
   void OnSyncCallFailed(CefRefPtr<CefBrowser> browser,
                         const std::string& reason) override;
+  void OnAsyncPageCall(CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefFrame> frame,
+                       const pelk_hostkit::AsyncCall& call) override;
+  void OnAsyncPageCallFailed(CefRefPtr<CefBrowser> browser,
+                             const std::string& reason) override;
 
  private:
   // Runs the next of the example's scripts in |browser|'s main frame, or
   // closes the browser after the last.
   void EvaluateNext(CefRefPtr<CefBrowser> browser);
+  // The same for the awaited scripts, which come after.
+  void AwaitNext(CefRefPtr<CefBrowser> browser);
   void Fail(const std::string& what);
 
   CefRefPtr<PelkClient> pelk_;
   CefRefPtr<ScriptEvaluator> evaluator_;
+  CefRefPtr<ScriptAwaiter> awaiter_;
   size_t next_script_ = 0;
+  size_t next_awaited_ = 0;
   int exit_code_ = 0;
 
   IMPLEMENT_REFCOUNTING(ExampleHost);

@@ -80,8 +80,14 @@ std::string AwaitedResultText(const pelk_hostkit::AwaitedResult& result) {
   }
   const pelk_hostkit::AwaitOutcome& outcome = result.outcome;
   switch (outcome.kind) {
-    case Kind::kValue:
-      return outcome.type + " " + pelk_hostkit::WriteJson(outcome.value);
+    case Kind::kValue: {
+      const std::string json = pelk_hostkit::WriteJson(outcome.value);
+      // A long one by its size alone.
+      if (json.size() > 200)
+        return outcome.type + ", " + std::to_string(json.size()) +
+               " bytes of JSON";
+      return outcome.type + " " + json;
+    }
     case Kind::kException: {
       const pelk_hostkit::AwaitException& e = outcome.exception;
       std::string text =

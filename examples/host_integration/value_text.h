@@ -20,7 +20,8 @@ std::string RecordValuesText(
 std::string ValuesJsonText(const std::vector<pelk_hostkit::Value>& values);
 
 // An awaited evaluation's outcome in one line: "object {...}" (its type and
-// value), "rejected RangeError: out of range", "error no_context: ...", or
+// value; "string, 100002 bytes of JSON" for a long one), "rejected
+// RangeError: out of range", "error no_context: ...", or
 // how the request ended without one ("timed out").
 std::string AwaitedResultText(const pelk_hostkit::AwaitedResult& result);
 

@@ -76,30 +76,28 @@ bool CheckAsyncReply(const AsyncReply& reply, std::string* error) {
     return false;
   }
   const size_t depth = reply.depth();
-  if (depth > pelk_wire::kMaxValueDepth) {
+  if (depth > kMaxAsyncCallDepth) {
     *error = "a reply value nested " + std::to_string(depth) +
              " deep is deeper than the limit of " +
-             std::to_string(pelk_wire::kMaxValueDepth);
+             std::to_string(kMaxAsyncCallDepth);
     return false;
   }
   return true;
 }
 
-// The one place that counts nested values, as a list or dictionary entry
-// and then each of its own entries.
 void AddValueBytes(const Value& value, ProcessMessageSize* size) {
   switch (value.type()) {
     case Value::Type::kString:
       size->AddString(value.string_value().size());
       return;
     case Value::Type::kArray:
-      size->AddEntry();
+      size->AddContainer();
       for (const Value& entry : value.array()) AddValueBytes(entry, size);
       return;
     case Value::Type::kObject:
-      size->AddEntry();
+      size->AddContainer();
       for (const Value::Member& member : value.object()) {
-        size->AddString(member.first.size());
+        size->AddKey(member.first.size());
         AddValueBytes(member.second, size);
       }
       return;

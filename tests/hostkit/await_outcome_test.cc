@@ -411,7 +411,9 @@ TEST(AsyncCallTest, ReplyEntriesAndSizes) {
   const auto reject = pelk_hostkit::RejectAsyncCall(6, "no");
   EXPECT_EQ(reject.Entries(), (std::vector<Value>{6, false, "no"}));
 
-  // Each nested entry counts as an entry of its own, each key as a string.
+  // A list or dictionary counts as a container, then each of its entries;
+  // each key as a string.
+  const uint64_t kBox = 32 + pelk_hostkit::kContainerBytes;
   const struct {
     Value value;
     uint64_t bytes;
@@ -419,10 +421,10 @@ TEST(AsyncCallTest, ReplyEntriesAndSizes) {
       {Value(), kHead + 32},
       {Value("abc"), kHead + 32 + 8},
       {Value(std::string(9, 'x')), kHead + 32 + 16},
-      {Value(Value::Array{}), kHead + 32},
-      {Value(Value::Array{1, "ab"}), kHead + 32 + 32 + (32 + 8)},
+      {Value(Value::Array{}), kHead + kBox},
+      {Value(Value::Array{1, "ab"}), kHead + kBox + 32 + (32 + 8)},
       {Value(Value::Object{{"key", Value(Value::Array{true})}}),
-       kHead + 32 + (32 + 8) + 32 + 32},
+       kHead + kBox + (32 + 8) + kBox + 32},
   };
   for (const auto& c : kCases) {
     const auto reply = pelk_hostkit::FulfilAsyncCall(1, c.value);
@@ -450,7 +452,7 @@ TEST(AsyncCallTest, RepliesBeyondTheLimitsAreRefused) {
             std::string::npos)
       << error;
 
-  // 4 MiB entries of 32 bytes each: 128 MiB.
+  // 4 Mi entries of 32 bytes each: 128 MiB.
   Value many = Value::NewArray();
   many.mutable_array()->resize(4 * 1024 * 1024);
   EXPECT_FALSE(
@@ -463,13 +465,17 @@ TEST(AsyncCallTest, RepliesBeyondTheLimitsAreRefused) {
     return v;
   };
   EXPECT_TRUE(pelk_hostkit::CheckAsyncReply(
-      pelk_hostkit::FulfilAsyncCall(1, deep(pelk_wire::kMaxValueDepth + 1)),
+      pelk_hostkit::FulfilAsyncCall(1, deep(pelk_hostkit::kMaxAsyncCallDepth + 1)),
       &error))
       << error;
   EXPECT_FALSE(pelk_hostkit::CheckAsyncReply(
-      pelk_hostkit::FulfilAsyncCall(1, deep(pelk_wire::kMaxValueDepth + 2)),
+      pelk_hostkit::FulfilAsyncCall(1, deep(pelk_hostkit::kMaxAsyncCallDepth + 2)),
       &error));
-  EXPECT_NE(error.find("nested 1001 deep"), std::string::npos) << error;
+  EXPECT_NE(error.find("nested " +
+                       std::to_string(pelk_hostkit::kMaxAsyncCallDepth + 1) +
+                       " deep"),
+            std::string::npos)
+      << error;
 }
 
 }  // namespace

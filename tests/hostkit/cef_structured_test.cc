@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -236,6 +237,19 @@ TEST(CefStructuredValuesTest, FlatEntriesBothWays) {
   ASSERT_TRUE(pelk_hostkit::ReadStructuredValues(list, 7, &read, &error));
   EXPECT_EQ(read.size(), 3u);
   EXPECT_FALSE(pelk_hostkit::WriteStructuredValue(nullptr, 0, Value()));
+
+  // Non-finite doubles go as null, in lists and dictionaries alike.
+  const double kInf = std::numeric_limits<double>::infinity();
+  const Value odd(Value::Array{
+      std::numeric_limits<double>::quiet_NaN(), -kInf,
+      Value(Value::Object{{"i", kInf}, {"n", std::nan("")}})});
+  CefRefPtr<CefListValue> odd_list = CefListValue::Create();
+  ASSERT_TRUE(pelk_hostkit::WriteStructuredValue(odd_list, 0, odd));
+  ASSERT_TRUE(pelk_hostkit::ReadStructuredValues(odd_list, 0, &read, &error));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0], Value(Value::Array{Value(), Value(),
+                                        Value(Value::Object{{"i", Value()},
+                                                            {"n", Value()}})}));
 }
 
 TEST(CefStructuredValuesTest, NestedEntriesBothWays) {
@@ -312,22 +326,22 @@ TEST(CefAsyncCallTest, ReadsNestedArgumentsUpToTheDepthLimit) {
   ASSERT_EQ(decode.call.arguments.size(), 1u);
   EXPECT_EQ(Sorted(decode.call.arguments[0]), Sorted(Sample()));
 
-  // An argument whose deepest list is at kMaxValueDepth reads; one level
-  // more is refused rather than read.
-  for (size_t levels : {pelk_wire::kMaxValueDepth + 1,
-                        pelk_wire::kMaxValueDepth + 2}) {
+  // An argument whose deepest list is at the limit reads; one level more
+  // is refused rather than read.
+  constexpr size_t kLimit = pelk_hostkit::kMaxAsyncCallDepth;
+  for (size_t levels : {kLimit + 1, kLimit + 2}) {
     CefRefPtr<CefProcessMessage> deep =
         CefProcessMessage::Create(pelk_wire::kAsyncCallMessageName);
     deep->GetArgumentList()->SetInt(0, 4);
     deep->GetArgumentList()->SetList(1, DeepList(levels));
     decode = pelk_hostkit::ReadAsyncCall(deep);
-    const bool fits = levels == pelk_wire::kMaxValueDepth + 1;
+    const bool fits = levels == kLimit + 1;
     EXPECT_EQ(decode.ok, fits) << levels << ": " << decode.error;
     if (fits) {
-      EXPECT_EQ(pelk_hostkit::ValueDepth(decode.call.arguments[0]),
-                pelk_wire::kMaxValueDepth);
+      EXPECT_EQ(pelk_hostkit::ValueDepth(decode.call.arguments[0]), kLimit);
     } else {
-      EXPECT_EQ(decode.error, "entry 1 nests deeper than the limit of 1000");
+      EXPECT_EQ(decode.error, "entry 1 nests deeper than the limit of " +
+                                  std::to_string(kLimit));
     }
   }
 }
@@ -358,10 +372,12 @@ TEST(CefAsyncCallTest, Replies) {
       11, std::string(pelk_wire::kMessageSizeLimit, 'x'), &error));
   EXPECT_NE(error.find("reaches Chromium's limit"), std::string::npos) << error;
   Value deep;
-  for (size_t i = 0; i < pelk_wire::kMaxValueDepth + 2; ++i)
+  for (size_t i = 0; i < pelk_hostkit::kMaxAsyncCallDepth + 2; ++i)
     deep = Value(Value::Array{std::move(deep)});
   EXPECT_FALSE(pelk_hostkit::CreateAsyncReplyMessage(12, deep, &error));
-  EXPECT_NE(error.find("deeper than the limit of 1000"), std::string::npos)
+  EXPECT_NE(error.find("deeper than the limit of " +
+                       std::to_string(pelk_hostkit::kMaxAsyncCallDepth)),
+            std::string::npos)
       << error;
 }
 

@@ -1,6 +1,8 @@
 #include "pelk_hostkit/cef/structured_values.h"
 
-#include "pelk_hostkit/wire_format.h"
+#include <cmath>
+
+#include "pelk_hostkit/async_call.h"
 
 namespace pelk_hostkit {
 
@@ -75,7 +77,7 @@ class Reader {
   }
 
   bool Enter(size_t depth) {
-    if (depth > pelk_wire::kMaxValueDepth) too_deep_ = true;
+    if (depth > kMaxAsyncCallDepth) too_deep_ = true;
     return !too_deep_;
   }
 
@@ -96,6 +98,9 @@ bool SetInList(CefRefPtr<CefListValue> list, size_t index, const Value& value) {
     case Value::Type::kInt:
       return list->SetInt(index, value.int_value());
     case Value::Type::kDouble:
+      // base::Value would store a non-finite double as 0: null, as the
+      // renderer sends one.
+      if (!std::isfinite(value.number_value())) return list->SetNull(index);
       return list->SetDouble(index, value.number_value());
     case Value::Type::kString:
       return list->SetString(index, value.string_value());
@@ -121,6 +126,7 @@ bool SetInDictionary(CefRefPtr<CefDictionaryValue> dict, const CefString& key,
     case Value::Type::kInt:
       return dict->SetInt(key, value.int_value());
     case Value::Type::kDouble:
+      if (!std::isfinite(value.number_value())) return dict->SetNull(key);
       return dict->SetDouble(key, value.number_value());
     case Value::Type::kString:
       return dict->SetString(key, value.string_value());
@@ -168,7 +174,7 @@ bool ReadStructuredValues(CefRefPtr<CefListValue> list, size_t first,
       values->clear();
       *error = "entry " + std::to_string(i) +
                " nests deeper than the limit of " +
-               std::to_string(pelk_wire::kMaxValueDepth);
+               std::to_string(kMaxAsyncCallDepth);
       return false;
     }
   }

@@ -12,8 +12,13 @@
 
 #include "pelk_hostkit/message_size.h"
 #include "pelk_hostkit/value.h"
+#include "pelk_hostkit/wire_format.h"
 
 namespace pelk_hostkit {
+
+// How deep a value in an async call's messages may nest, arguments and
+// reply alike (the value itself is depth 0): the renderer's own limit.
+inline constexpr size_t kMaxAsyncCallDepth = pelk_wire::kMaxMessageValueDepth;
 
 struct AsyncCall {
   // Above 0, unique among the calling renderer's pending calls (two
@@ -60,13 +65,14 @@ AsyncReply FulfilAsyncCall(int32_t id, Value value);
 AsyncReply RejectAsyncCall(int32_t id, std::string message);
 
 // Checks that |reply| may be sent: it fits Chromium's limit, and its value
-// nests no deeper than kMaxValueDepth (deeper, the renderer could not turn
-// it into a script value). False with |error| saying why, in one line.
+// nests no deeper than kMaxAsyncCallDepth (deeper, the renderer would not
+// take it). False with |error| saying why, in one line.
 bool CheckAsyncReply(const AsyncReply& reply, std::string* error);
 
-// Adds |value| as one entry of a message to |size|: an array or object
-// counts as an entry, then each of its entries (an object's member also by
-// its key's bytes, as a string entry counts), all the way down.
+// Adds |value| as one entry of a message to |size| as message_size.h counts
+// nested values (the renderer counts its calls the same way): an array or
+// object as a container, then each of its entries (an object's member by
+// its key, then its value), all the way down.
 void AddValueBytes(const Value& value, ProcessMessageSize* size);
 
 }  // namespace pelk_hostkit

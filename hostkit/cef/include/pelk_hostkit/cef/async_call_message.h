@@ -21,7 +21,7 @@
 namespace pelk_hostkit {
 
 // A call's id and arguments; not |ok| for another message, a bad id, or
-// arguments nested deeper than pelk_wire::kMaxValueDepth.
+// arguments nested deeper than kMaxAsyncCallDepth.
 AsyncCallDecode ReadAsyncCall(CefRefPtr<CefProcessMessage> message);
 
 // The reply message, or null with |error| set when CheckAsyncReply refuses

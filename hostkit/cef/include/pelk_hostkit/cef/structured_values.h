@@ -2,7 +2,9 @@
 // values, as the async page call's messages carry them: null, bool, int,
 // double, string, list (an array), dictionary (an object). Binary entries
 // read as null. A dictionary's keys come in the order CefDictionaryValue's
-// GetKeys gives them.
+// GetKeys gives them (sorted, as base::Value keeps them). NaN and the
+// infinities are written as null, as the renderer writes them (base::Value
+// would make them 0).
 #ifndef PELK_HOSTKIT_CEF_STRUCTURED_VALUES_H_
 #define PELK_HOSTKIT_CEF_STRUCTURED_VALUES_H_
 
@@ -16,7 +18,7 @@
 namespace pelk_hostkit {
 
 // The entries of |list| from |first| on, each read whole. False, with
-// |error| set, for a value nested deeper than pelk_wire::kMaxValueDepth
+// |error| set, for a value nested deeper than kMaxAsyncCallDepth
 // (the value itself at depth 0), so that no message can exhaust the
 // host's stack.
 bool ReadStructuredValues(CefRefPtr<CefListValue> list, size_t first,
