@@ -37,7 +37,10 @@ target_compile_options(host_app PRIVATE -fno-exceptions -fno-rtti -Werror -Wall 
 target_link_libraries(host_app PRIVATE pelk_hostkit::hostkit)
 CMAKE
 cat >"$work/app/main.cc" <<'CC'
+#include <pelk_hostkit/async_call.h>
+#include <pelk_hostkit/awaited_evaluations.h>
 #include <pelk_hostkit/evaluation_request.h>
+#include <pelk_hostkit/json.h>
 #include <pelk_hostkit/message_value.h>
 #include <pelk_hostkit/sync_prompt.h>
 #include <pelk_hostkit/wire_format.h>
@@ -65,7 +68,26 @@ int main() {
       pelk_hostkit::FitsPromptAnswer(pelk_hostkit::kMessageSizeLimit / 2))
     return 1;
 
+  // Values, JSON and the awaited outcome, without exceptions.
+  const pelk_hostkit::AwaitOutcomeParse outcome = pelk_hostkit::ParseAwaitOutcome(
+      "{\"value\":{\"a\":[1,2.5,\"\\u00e9\"]},\"type\":\"object\"}");
+  if (!outcome.ok || outcome.outcome.value["a"][2].string_value() != "\xC3\xA9" ||
+      pelk_hostkit::ParseJson("[1,]").ok)
+    return 1;
   std::string error;
+  if (!pelk_hostkit::CheckAsyncReply(
+          pelk_hostkit::FulfilAsyncCall(1, outcome.outcome.value), &error))
+    return 1;
+  pelk_hostkit::AwaitedEvaluations awaited(nullptr);
+  bool done = false;
+  const std::string id = pelk_hostkit::NewAwaitRequestId();
+  if (!awaited.Add(id, std::chrono::seconds(5),
+                   [&](const pelk_hostkit::AwaitedResult& r) {
+                     done = r.status == pelk_hostkit::AwaitedResult::Status::kDone;
+                   }) ||
+      !awaited.Deliver(id, "{\"value\":null,\"type\":\"undefined\"}") || !done)
+    return 1;
+
   auto request = pelk_hostkit::EvaluationRequest::Create(&error);
   if (!request) {
     std::printf("no request: %s\n", error.c_str());
