@@ -66,6 +66,28 @@ class ProbeHandler : public CefV8Handler {
       frame_->SendProcessMessage(PID_BROWSER, message);
       return true;
     }
+    if (name == CefString("sendValues")) {
+      // sendValues(name, values...): a process message that keeps each
+      // value's kind (int, double, bool, string; anything else null).
+      CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(
+          arguments.empty() ? CefString() : arguments[0]->GetStringValue());
+      CefRefPtr<CefListValue> list = message->GetArgumentList();
+      for (size_t i = 1; i < arguments.size(); ++i) {
+        CefRefPtr<CefV8Value> v = arguments[i];
+        if (v->IsInt())
+          list->SetInt(i - 1, v->GetIntValue());
+        else if (v->IsDouble())
+          list->SetDouble(i - 1, v->GetDoubleValue());
+        else if (v->IsBool())
+          list->SetBool(i - 1, v->GetBoolValue());
+        else if (v->IsString())
+          list->SetString(i - 1, v->GetStringValue());
+        else
+          list->SetNull(i - 1);
+      }
+      frame_->SendProcessMessage(PID_BROWSER, message);
+      return true;
+    }
     if (name == CefString("probe")) {
       CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("probe");
       size_t index = 0;
@@ -130,6 +152,9 @@ void TestApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
   global->SetValue("native", CefV8Value::CreateFunction("native", handler),
                    V8_PROPERTY_ATTRIBUTE_NONE);
   global->SetValue("send", CefV8Value::CreateFunction("send", handler),
+                   V8_PROPERTY_ATTRIBUTE_NONE);
+  global->SetValue("sendValues",
+                   CefV8Value::CreateFunction("sendValues", handler),
                    V8_PROPERTY_ATTRIBUTE_NONE);
   // Script that the test asks to run inside the callback.
   const CefString on_created = CefCommandLine::GetGlobalCommandLine()
@@ -206,8 +231,12 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
     Send(frame, out);
     return true;
   }
-  if (name == CefString("Echo")) {
-    CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("echo");
+  // A reply to an async call comes back as "replySeen", so that a test sees
+  // what reached the renderer and in which order.
+  const bool reply = name == CefString("executeInPelkAsyncReply");
+  if (name == CefString("Echo") || reply) {
+    CefRefPtr<CefProcessMessage> out =
+        CefProcessMessage::Create(reply ? "replySeen" : "echo");
     CefRefPtr<CefListValue> args = out->GetArgumentList();
     for (size_t i = 0; i < in->GetSize(); ++i) {
       switch (in->GetType(i)) {
@@ -229,6 +258,8 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
       }
     }
     Send(frame, out);
+    if (reply)
+      return true;
     CefRefPtr<CefProcessMessage> sent = CefProcessMessage::Create("echoSent");
     sent->GetArgumentList()->SetBool(0, out->IsValid());
     Send(frame, sent);

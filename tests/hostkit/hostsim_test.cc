@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -17,7 +18,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/hostsim/async_rules.h"
+#include "tools/hostsim/await_result.h"
 #include "tools/hostsim/event_fields.h"
+#include "tools/hostsim/json_writer.h"
 
 namespace {
 
@@ -186,6 +190,56 @@ TEST_F(HostsimTest, BadInputGivesOneLineAndExitCode2) {
       {"rule matching on an unknown field",
        R"({"prompt_rules":[{"match":{"title":"q"},"cancel":true}]})",
        "unknown field \"title\""},
+      {"await in an unknown frame",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"x","script":"1"}}]})",
+       "unknown frame \"x\""},
+      {"await without a script",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"main"}}]})",
+       "missing \"script\""},
+      {"two awaits with one id",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"main","script":"1","id":"a"}},{"await":{"frame":"main","script":"2","id":"a"}}]})",
+       "another await step's"},
+      {"a given id that a generated one takes",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"main","script":"1","id":"await-2"}},{"await":{"frame":"main","script":"2"}}]})",
+       "another await step's"},
+      {"await for another process type",
+       R"({"process_type":"gpu-process","steps":[{"await":{"frame":"main","script":"1"}}]})",
+       "only a renderer has frames"},
+      {"await wait not a flag",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"main","script":"1","wait":1}}]})",
+       "steps[0].await.wait: expected true or false"},
+      {"await time-out out of range",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"main","script":"1","timeout_ms":0}}]})",
+       "steps[0].await.timeout_ms: 0 is out of range"},
+      {"async rule with two answers",
+       R"({"async_rules":[{"answer":1,"reject":"no"}]})", "exactly one of"},
+      {"async rule with none",
+       R"({"async_rules":[{"match":{}}]})", "exactly one of"},
+      {"a delay on a call never answered",
+       R"({"async_rules":[{"never":true,"delay_ms":5}]})", "has no delay"},
+      {"async delay out of range",
+       R"({"async":{"answer":1,"delay_ms":-1}})",
+       "async.delay_ms: -1 is out of range"},
+      {"async rule matching on an unknown field",
+       R"({"async_rules":[{"match":{"argz":[]},"echo":true}]})",
+       "unknown field \"argz\""},
+      {"async rule for an unknown frame",
+       R"({"frames":[{"name":"main"}],"async_rules":[{"match":{"frame":"zz"},"echo":true}]})",
+       "async_rules[0].match.frame: unknown frame \"zz\""},
+      {"async args not a list",
+       R"({"async_rules":[{"match":{"args":"a"},"echo":true}]})",
+       "expected a list of argument patterns"},
+      {"a default async answer of another word",
+       R"({"async":"cancel"})", "expected \"echo\""},
+      {"async calls for another process type",
+       R"({"process_type":"gpu-process","async_calls":true})",
+       "only a renderer has async calls"},
+      {"a pattern field that an await event never has",
+       R"({"expect":[{"event":"await","result":1}]})",
+       "unknown field \"result\""},
+      {"a pattern field that an async reply never has",
+       R"({"expect":[{"event":"async_reply","args":[]}]})",
+       "unknown field \"args\""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -718,6 +772,192 @@ TEST_F(HostsimTest, AnAnswerOverChromiumsLimitIsCancelled) {
   const auto console = Named(events, "console");
   ASSERT_EQ(console.size(), 1u);
   EXPECT_EQ(console[0]["text"], "null");
+}
+
+}  // namespace
+
+namespace {
+
+// The outcome texts that a renderer may send, and what the transcript makes
+// of each: the outcome word and the printed body (value, exception or
+// error fields), or the reason it is no outcome.
+TEST(AwaitResultTest, ReadsEachOutcomeAndRefusesWhatIsNone) {
+  using Outcome = hostsim::AwaitResult::Outcome;
+  const struct {
+    const char* text;
+    Outcome outcome;
+    const char* type;
+    const char* printed;  // the body as WriteValue prints it; or in reason
+  } kCases[] = {
+      {R"({"value":3,"type":"number"})", Outcome::kValue, "number", "3"},
+      {R"({"value":2.5,"type":"number"})", Outcome::kValue, "number", "2.5"},
+      {R"({"value":-0,"type":"number"})", Outcome::kValue, "number", "-0.0"},
+      {R"({"value":4294967296,"type":"number"})", Outcome::kValue, "number",
+       "4294967296.0"},
+      {R"({"value":null,"type":"undefined"})", Outcome::kValue, "undefined",
+       "null"},
+      // Members keep the renderer's order, nested all the way down.
+      {R"({"type":"object","value":{"z":[1,{"b":true,"a":null}],"a":"x"}})",
+       Outcome::kValue, "object", R"({"z":[1,{"b":true,"a":null}],"a":"x"})"},
+      // A lone surrogate's escape reads as U+FFFD.
+      {R"({"value":"a\ud800b","type":"string"})", Outcome::kValue, "string",
+       "\"a\xEF\xBF\xBD" "b\""},
+      {R"({"exception":{"kind":"rejected","name":"Error","message":"boom","line":3,"column":9,"stack":"Error: boom\n    at x:3:9"}})",
+       Outcome::kException, "",
+       R"({"kind":"rejected","name":"Error","message":"boom","line":3,"column":9,"stack":"Error: boom\n    at x:3:9"})"},
+      {R"({"exception":{"kind":"thrown","name":"","message":"42","line":null,"column":null,"stack":null,"value":42}})",
+       Outcome::kException, "",
+       R"({"kind":"thrown","name":"","message":"42","line":null,"column":null,"stack":null,"value":42})"},
+      {R"({"error":{"code":"cycle","message":"a cycle"}})", Outcome::kError, "",
+       R"({"code":"cycle","message":"a cycle"})"},
+      {R"({"error":{"code":"context_released","message":"gone"}})",
+       Outcome::kError, "", R"({"code":"context_released","message":"gone"})"},
+      {"not json", Outcome::kInvalid, "", ""},
+      {"[1]", Outcome::kInvalid, "", ""},
+      {"{}", Outcome::kInvalid, "", ""},
+      {R"({"value":1})", Outcome::kInvalid, "", "type"},
+      {R"({"value":1,"type":"number","error":{"code":"x","message":""}})",
+       Outcome::kInvalid, "", ""},
+      {R"({"error":{"message":"no code"}})", Outcome::kInvalid, "", "code"},
+      {R"({"value":1,"type":"number"} x)", Outcome::kInvalid, "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const hostsim::AwaitResult result = hostsim::ReadAwaitResult(c.text);
+    EXPECT_EQ(result.outcome, c.outcome) << result.invalid;
+    if (c.outcome == Outcome::kInvalid) {
+      EXPECT_FALSE(result.invalid.empty());
+      EXPECT_NE(result.invalid.find(c.printed), std::string::npos)
+          << result.invalid;
+      continue;
+    }
+    EXPECT_EQ(result.type, c.type);
+    hostsim::JsonWriter out;
+    hostsim::WriteValue(result.body, &out);
+    EXPECT_EQ(out.text(), c.printed);
+  }
+}
+
+TEST(AwaitResultTest, RegionHeaderIsCheckedAgainstTheRegion) {
+  // u32 LE id length, u64 LE text length, then the bytes.
+  auto region = [](uint32_t id_bytes, uint64_t json_bytes,
+                   const std::string& rest) {
+    std::string r;
+    for (int i = 0; i < 4; ++i) r.push_back(char(id_bytes >> (8 * i)));
+    for (int i = 0; i < 8; ++i) r.push_back(char(json_bytes >> (8 * i)));
+    return r + rest;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool ok;
+    const char* id;
+    const char* text;
+  } kCases[] = {
+      {"exact", region(2, 3, "a1{x}"), true, "a1", "{x}"},
+      {"larger region", region(2, 3, "a1{x}" + std::string(100, '\0')), true,
+       "a1", "{x}"},
+      {"empty id and text", region(0, 0, ""), true, "", ""},
+      {"shorter than the header", std::string(11, '\0'), false, "", ""},
+      {"text beyond the end", region(2, 4, "a1{x}"), false, "", ""},
+      {"id beyond the end", region(9, 0, "a1{x}"), false, "", ""},
+      // Counts whose sum wraps must not pass as small.
+      {"sum wraps", region(2, ~uint64_t{0}, "a1{x}"), false, "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string id;
+    std::string_view text;
+    std::string error;
+    EXPECT_EQ(hostsim::ReadAwaitRegion(c.bytes, &id, &text, &error), c.ok)
+        << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(id, c.id);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(AwaitResultTest, PrintedValuesBoundEveryStringButKeys) {
+  const hostsim::AwaitResult result = hostsim::ReadAwaitResult(
+      R"({"value":{"a long key stays":["abcdefgh",[{"k":"123456789"}],"ab"]},"type":"object"})");
+  ASSERT_EQ(result.outcome, hostsim::AwaitResult::Outcome::kValue);
+  hostsim::JsonWriter out(4);
+  hostsim::WriteValue(result.body, &out);
+  const json printed = json::parse(out.text());
+  const json& list = printed["a long key stays"];
+  EXPECT_EQ(list[0]["head"], "abcd");
+  EXPECT_EQ(list[0]["bytes"], 8);
+  EXPECT_EQ(list[1][0]["k"]["head"], "1234");
+  EXPECT_EQ(list[1][0]["k"]["bytes"], 9);
+  EXPECT_EQ(list[2], "ab");
+}
+
+TEST(AsyncRulesTest, FirstMatchingRuleWins) {
+  std::vector<hostsim::AsyncRule> rules(5);
+  rules[0].match.frame = u"child";
+  rules[1].match.args = json::parse(R"(["save", {"id": 7}])");
+  rules[2].match.args_prefix = json::parse(R"(["save"])");
+  rules[3].match.args = json::parse(R"([])");
+  rules[4].match.frame = u"main";
+  rules[4].match.args_prefix = json::parse(R"([1])");
+  const struct {
+    const char16_t* frame;
+    const char* args;
+    int rule;  // -1: none
+  } kCases[] = {
+      {u"child", R"(["save", {"id": 7}])", 0},
+      // An object pattern holds when its fields do; extra fields are fine.
+      {u"main", R"(["save", {"id": 7, "more": [1]}])", 1},
+      {u"main", R"(["save", {"id": 8}])", 2},
+      {u"main", R"(["save"])", 2},
+      {u"main", R"(["load"])", -1},
+      {u"main", R"([])", 3},
+      // Numbers by value: the int 1 and the double 1.0 alike.
+      {u"main", R"([1.0, "x"])", 4},
+      {u"other", R"([1, "x"])", -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const std::optional<size_t> rule =
+        hostsim::MatchAsyncRule(rules, c.frame, json::parse(c.args));
+    EXPECT_EQ(rule ? static_cast<int>(*rule) : -1, c.rule);
+  }
+}
+
+TEST(AsyncRulesTest, DueQueueGivesItemsInDueOrderAndTiesInArrivalOrder) {
+  using Clock = std::chrono::steady_clock;
+  hostsim::DueQueue<int> queue;
+  const Clock::time_point start{};
+  std::mt19937 random(7);
+  constexpr int kItems = 10000;
+  std::vector<int> due_ms(kItems);
+  for (int i = 0; i < kItems; ++i) {
+    due_ms[i] = static_cast<int>(random() % 200);  // many ties
+    queue.Add(start + std::chrono::milliseconds(due_ms[i]), i);
+  }
+  // Nothing before its time.
+  EXPECT_FALSE(queue.TakeDue(start - std::chrono::milliseconds(1)));
+  std::vector<int> order;
+  for (int ms = 0; ms < 200; ms += 13) {
+    while (auto item = queue.TakeDue(start + std::chrono::milliseconds(ms))) {
+      EXPECT_LE(due_ms[*item], ms);
+      order.push_back(*item);
+    }
+  }
+  while (auto item = queue.TakeDue(start + std::chrono::hours(1)))
+    order.push_back(*item);
+  ASSERT_EQ(order.size(), size_t(kItems));
+  EXPECT_TRUE(queue.empty());
+  for (size_t i = 1; i < order.size(); ++i) {
+    const int a = order[i - 1];
+    const int b = order[i];
+    ASSERT_TRUE(due_ms[a] < due_ms[b] || (due_ms[a] == due_ms[b] && a < b))
+        << "item " << a << " (" << due_ms[a] << " ms) before " << b << " ("
+        << due_ms[b] << " ms)";
+  }
 }
 
 }  // namespace

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#include "pelk_hostkit/await_outcome.h"
 #include "pelk_hostkit/wire_format.h"
 
 namespace hostsim {
 
 namespace {
-
-using json = nlohmann::ordered_json;
 
 uint64_t LittleEndian(std::string_view bytes, size_t at, size_t width) {
   uint64_t v = 0;
@@ -27,48 +26,38 @@ AwaitResult Invalid(std::string why) {
 
 }  // namespace
 
-// The one place that reads an outcome's text.
+// The one place that reads an outcome's text: the host kit's reader, whose
+// strictness a real host gets too.
 AwaitResult ReadAwaitResult(std::string_view json_text) {
-  // A lone surrogate, which the renderer writes as its escape, reads as
-  // U+FFFD: the transcript's strings are UTF-8.
-  json root = json::parse(LoneSurrogateEscapesReplaced(json_text), nullptr,
-                          /*allow_exceptions=*/false);
-  if (root.is_discarded()) return Invalid("the outcome is not JSON");
-  if (!root.is_object() || root.empty())
-    return Invalid("the outcome is not an object with one of "
-                   "\"value\", \"exception\", \"error\"");
-  const bool value = root.contains("value");
-  const bool exception = root.contains("exception");
-  const bool error = root.contains("error");
-  if (value + exception + error != 1)
-    return Invalid("the outcome has " +
-                   std::string(value + exception + error ? "more than one"
-                                                         : "none") +
-                   " of \"value\", \"exception\", \"error\"");
+  using pelk_hostkit::Value;
+  const pelk_hostkit::AwaitOutcomeParse parse =
+      pelk_hostkit::ParseAwaitOutcome(json_text);
   AwaitResult result;
-  if (value) {
-    if (root.size() != 2 || !root.contains("type") || !root["type"].is_string())
-      return Invalid("a value's outcome needs a string \"type\" and nothing "
-                     "else");
+  if (!parse.ok) return Invalid(parse.error);
+  const pelk_hostkit::AwaitOutcome& outcome = parse.outcome;
+  if (outcome.is_value()) {
     result.outcome = AwaitResult::Outcome::kValue;
-    result.type = root["type"].get<std::string>();
-    result.body = std::move(root["value"]);
-    return result;
-  }
-  if (root.size() != 1)
-    return Invalid("an exception's or error's outcome has one member");
-  if (exception) {
-    if (!root["exception"].is_object())
-      return Invalid("\"exception\" is not an object");
+    result.type = outcome.type;
+    result.body = outcome.value;
+  } else if (outcome.is_exception()) {
+    const pelk_hostkit::AwaitException& e = outcome.exception;
     result.outcome = AwaitResult::Outcome::kException;
-    result.body = std::move(root["exception"]);
-    return result;
+    result.body = Value::NewObject();
+    result.body.Set("kind", e.kind == pelk_hostkit::AwaitException::Kind::kThrown
+                                ? "thrown"
+                                : "rejected");
+    result.body.Set("name", e.name);
+    result.body.Set("message", e.message);
+    result.body.Set("line", e.line ? Value(*e.line) : Value());
+    result.body.Set("column", e.column ? Value(*e.column) : Value());
+    result.body.Set("stack", e.stack ? Value(*e.stack) : Value());
+    if (e.value) result.body.Set("value", *e.value);
+  } else {
+    result.outcome = AwaitResult::Outcome::kError;
+    result.body = Value::NewObject();
+    result.body.Set("code", outcome.error_code);
+    result.body.Set("message", outcome.error_message);
   }
-  const json& body = root["error"];
-  if (!body.is_object() || !body.contains("code") || !body["code"].is_string())
-    return Invalid("\"error\" is not an object with a string \"code\"");
-  result.outcome = AwaitResult::Outcome::kError;
-  result.body = std::move(root["error"]);
   return result;
 }
 
@@ -152,8 +141,39 @@ void Write(const Json& value, JsonWriter* out) {
 void WriteValue(const nlohmann::json& value, JsonWriter* out) {
   Write(value, out);
 }
-void WriteValue(const nlohmann::ordered_json& value, JsonWriter* out) {
-  Write(value, out);
+void WriteValue(const pelk_hostkit::Value& value, JsonWriter* out) {
+  using Type = pelk_hostkit::Value::Type;
+  switch (value.type()) {
+    case Type::kNull:
+      out->Null();
+      return;
+    case Type::kBool:
+      out->Bool(value.bool_value());
+      return;
+    case Type::kInt:
+      out->Int(value.int_value());
+      return;
+    case Type::kDouble:
+      out->Double(value.number_value());
+      return;
+    case Type::kString:
+      out->Utf8(value.string_value());
+      return;
+    case Type::kArray:
+      out->BeginArray();
+      for (const pelk_hostkit::Value& item : value.array())
+        WriteValue(item, out);
+      out->EndArray();
+      return;
+    case Type::kObject:
+      out->BeginObject();
+      for (const auto& [key, item] : value.object()) {
+        out->Key(key);
+        WriteValue(item, out);
+      }
+      out->EndObject();
+      return;
+  }
 }
 
 }  // namespace hostsim

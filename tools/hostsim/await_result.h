@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pelk_hostkit/value.h"
 #include "tools/hostsim/json_writer.h"
 
 namespace hostsim {
@@ -20,9 +21,9 @@ struct AwaitResult {
   enum class Outcome { kValue, kException, kError, kInvalid };
   Outcome outcome = Outcome::kInvalid;
   std::string type;       // kValue: "number", "undefined", ...
-  // The value, the exception's or the error's object; objects keep their
-  // members in the order the renderer wrote them.
-  nlohmann::ordered_json body;
+  // The value, or the exception's or the error's fields as an object;
+  // objects keep their members in the order the renderer wrote them.
+  pelk_hostkit::Value body;
   std::string invalid;    // kInvalid: why the text is no outcome
 };
 
@@ -41,7 +42,7 @@ bool ReadAwaitRegion(std::string_view region, std::string* id,
 // numbers with a fraction or exponent, NaN and the infinities as their
 // strings, strings bounded as the writer bounds them; keys as they are.
 void WriteValue(const nlohmann::json& value, JsonWriter* json);
-void WriteValue(const nlohmann::ordered_json& value, JsonWriter* json);
+void WriteValue(const pelk_hostkit::Value& value, JsonWriter* json);
 
 }  // namespace hostsim
 
