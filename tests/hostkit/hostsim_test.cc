@@ -22,6 +22,7 @@
 #include "tools/hostsim/await_result.h"
 #include "tools/hostsim/event_fields.h"
 #include "tools/hostsim/json_writer.h"
+#include "tools/hostsim/sha256.h"
 
 namespace {
 
@@ -958,6 +959,175 @@ TEST(AsyncRulesTest, DueQueueGivesItemsInDueOrderAndTiesInArrivalOrder) {
         << "item " << a << " (" << due_ms[a] << " ms) before " << b << " ("
         << due_ms[b] << " ms)";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A page of the stand-in's test application plays the renderer's side of
+// the awaited evaluation: a `message` step runs script in it ("Eval") that
+// sends "EvaluateJavaScriptAwaitResult" as the product would.
+std::string SendResult(const std::string& id, const std::string& js_text) {
+  json eval = {{"message",
+                {{"frame", "main"},
+                 {"name", "Eval"},
+                 {"args", json::array({{{"string", "send('EvaluateJavaScriptAwaitResult', '" +
+                                                    id + "', " + js_text + ")"}},
+                                       {{"string", "https://app.test/"}}})}}}};
+  return eval.dump();
+}
+
+TEST_F(HostsimTest, AwaitResultsAreWrittenWhenTheyComeBack) {
+  const std::string big = std::string(1100000, 'x');
+  const std::string scenario = R"({
+    "frames": [{"name": "main", "url": "https://app.test/"}],
+    "steps": [
+      {"await": {"frame": "main", "script": "never answered", "id": "t", "timeout_ms": 100},
+       "expect": [{"event": "await", "id": "t", "outcome": "timeout", "request_step": 1}]},
+      )" + SendResult("t", R"('{"value":1,"type":"number"}')") + R"(,
+      {"await": {"frame": "main", "script": "later", "id": "v", "wait": false}},
+      )" + SendResult("v", R"('{"value":{"list":[1,2.5,"a long string"],"t":true},"type":"object"}')") + R"(,
+      )" + SendResult("nobody", R"('{"value":1,"type":"number"}')") + R"(,
+      {"await": {"frame": "main", "script": "s", "id": "bad", "wait": false}},
+      )" + SendResult("bad", R"('{"value":1}')") + R"(,
+      {"await": {"frame": "main", "script": "s", "id": "big", "wait": false}},
+      )" + SendResult("big", R"('{"value":"' + 'x'.repeat(1100000) + '","type":"string"}')") + R"(,
+      {"await": {"frame": "main", "script": "s", "id": "left", "wait": false, "timeout_ms": 50}},
+      {"wait": {"ms": 100}}
+    ],
+    "expect": [
+      {"event": "await", "id": "v", "step": 4, "request_step": 3, "form": "list",
+       "outcome": "value", "type": "object",
+       "value": {"list": [1, 2.5, {"head": "a long s", "bytes": 13}], "t": true}},
+      {"none": {"event": "await", "id": "nobody"}},
+      {"event": "message", "args": [{"string": "nobody"}, {}]},
+      {"event": "await", "id": "bad", "outcome": "invalid"},
+      {"event": "await", "id": "left", "outcome": "timeout", "step": 11}
+    ]
+  })";
+  const Result result = RunScenario(scenario, "--stable --max-string 8");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto awaits = Named(Events(result), "await");
+  ASSERT_EQ(awaits.size(), 6u) << result.out.size();
+  // A result after hostsim gave up on it is still shown, as such.
+  EXPECT_EQ(awaits[1]["id"], "t");
+  EXPECT_EQ(awaits[1]["outcome"], "value");
+  EXPECT_EQ(awaits[1]["after_timeout"], true);
+  EXPECT_EQ(awaits[1]["step"], 2);
+  EXPECT_FALSE(awaits[2].contains("after_timeout"));
+  // The reason is bounded like any string; its head names the fault.
+  EXPECT_TRUE(awaits[3].contains("reason")) << awaits[3];
+  EXPECT_FALSE(awaits[3].contains("value"));
+  // A result of more than a megabyte is its digest only.
+  const json& large = awaits[4];
+  EXPECT_EQ(large["outcome"], "value");
+  EXPECT_EQ(large["type"], "string");
+  EXPECT_FALSE(large.contains("value"));
+  const std::string text = "{\"value\":\"" + big + "\",\"type\":\"string\"}";
+  EXPECT_EQ(large["bytes"], text.size());
+  EXPECT_EQ(large["sha256"], hostsim::Sha256Hex(text));
+  for (const std::string& line : result.out) EXPECT_LT(line.size(), 4096u);
+}
+
+TEST_F(HostsimTest, AsyncCallsAreAnsweredByRulesInOrderOfTheirDelays) {
+  const std::string scenario = R"json({
+    "args": ["--pelk-async-calls"],
+    "async_calls": true,
+    "frames": [{"name": "main", "url": "https://app.test/",
+                "script": "for (let i = 1; i <= 5; i++) sendValues('executeInPelkAsync', i, 'op' + i, i * 1.5);"}],
+    "async_rules": [
+      {"match": {"args_prefix": ["op2"]}, "reject": "no", "delay_ms": 30},
+      {"match": {"args": ["op3", 4.5]}, "never": true},
+      {"match": {"frame": "main", "args_prefix": ["op1"]}, "answer": "first", "delay_ms": 60},
+      {"match": {"args": ["slow"]}, "answer": null, "delay_ms": 150}
+    ],
+    "async": {"answer": 7, "delay_ms": 10},
+    "steps": [
+      {"wait": {"ms": 200}},
+      {"message": {"frame": "main", "name": "Eval", "args": [{"string": "sendValues('executeInPelkAsync', 9, 'slow')"}, {"string": "u"}]}},
+      {"load": {"frame": "main", "url": "https://app.test/next"}}
+    ],
+    "expect": [
+      {"event": "async_call", "id": 1, "args": ["op1", 1.5], "rule": 2, "reply": "fulfil", "delay_ms": 60},
+      {"event": "async_call", "id": 2, "rule": 0, "reply": "reject"},
+      {"event": "async_call", "id": 3, "rule": 1, "reply": "never"},
+      {"event": "async_call", "id": 4, "args": ["op4", 6], "reply": "fulfil", "delay_ms": 10},
+      {"none": {"event": "async_call", "id": 4, "rule": 0}},
+      {"none": {"event": "async_reply", "id": 3}},
+      {"event": "async_reply", "id": 2, "fulfilled": false, "message": "no", "late": false},
+      {"event": "async_reply", "id": 9, "fulfilled": true, "value": null, "late": true}
+    ]
+  })json";
+  const Result result = RunScenario(scenario, "--stable");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto events = Events(result);
+  const auto started = Named(events, "started");
+  ASSERT_EQ(started.size(), 1u);
+  const json& line = started[0]["command_line"];
+  EXPECT_EQ(std::count(line.begin(), line.end(), "--pelk-async-calls"), 1);
+  // The replies go out in order of their due time, and reach the page so.
+  std::vector<int> replied;
+  for (const json& e : Named(events, "async_reply")) replied.push_back(e["id"]);
+  EXPECT_EQ(replied, (std::vector<int>{4, 5, 2, 1, 9}));
+  std::vector<json> seen;
+  for (const json& e : Named(events, "message"))
+    if (e["name"] == "replySeen") seen.push_back(e["args"]);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0], json::parse(R"([{"int":4},{"bool":true},{"int":7}])"));
+  EXPECT_EQ(seen[2], json::parse(R"([{"int":2},{"bool":false},{"string":"no"}])"));
+  EXPECT_EQ(seen[3], json::parse(R"([{"int":1},{"bool":true},{"string":"first"}])"));
+  // The one whose document went away still goes out, to the new one.
+  EXPECT_EQ(seen[4], json::parse(R"([{"int":9},{"bool":true},{"null":null}])"));
+}
+
+// Thousands of calls with their own delays, answered out of the order they
+// came in: every one answered once, none before its delay, and calls of one
+// delay in the order they came.
+TEST_F(HostsimTest, ManyCallsWithMixedDelaysAreEachAnsweredOnce) {
+  constexpr int kCalls = 10000;
+  constexpr int kDelays[] = {37, 0, 23, 5, 41, 11, 29, 2, 17, 33};
+  json rules = json::array();
+  for (int b = 0; b < 10; ++b)
+    rules.push_back({{"match", {{"args", {b}}}},
+                     {"answer", b},
+                     {"delay_ms", kDelays[b]}});
+  json scenario = {
+      {"async_calls", true},
+      {"frames",
+       {{{"name", "main"},
+         {"url", "https://app.test/"},
+         {"script", "for (let i = 1; i <= " + std::to_string(kCalls) +
+                        "; i++) sendValues('executeInPelkAsync', i, (i * 7) % 10);"}}}},
+      {"async_rules", rules},
+      {"steps", {{{"wait", {{"ms", 1}}}}}}};
+  const Result result = RunScenario(scenario.dump());
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto events = Events(result);
+  std::vector<double> called(kCalls + 1, -1);
+  std::vector<int> replies(kCalls + 1, 0);
+  std::vector<int> last_of_bucket(10, 0);
+  size_t seen = 0;
+  for (const json& e : events) {
+    if (!e.is_object()) continue;
+    if (e["event"] == "async_call") {
+      called[e["id"].get<int>()] = e["time_ms"].get<double>();
+    } else if (e["event"] == "async_reply") {
+      const int id = e["id"];
+      const int bucket = e["value"];
+      ASSERT_EQ(bucket, (id * 7) % 10);
+      ++replies[id];
+      ASSERT_GE(called[id], 0) << "a reply to call " << id << " before it";
+      EXPECT_GE(e["time_ms"].get<double>() + 0.01, called[id] + kDelays[bucket])
+          << "call " << id;
+      EXPECT_LT(last_of_bucket[bucket], id) << "bucket " << bucket;
+      last_of_bucket[bucket] = id;
+    } else if (e["event"] == "message" && e["name"] == "replySeen") {
+      ++seen;
+    }
+  }
+  for (int id = 1; id <= kCalls; ++id) ASSERT_EQ(replies[id], 1) << id;
+  EXPECT_EQ(seen, size_t(kCalls));
 }
 
 }  // namespace

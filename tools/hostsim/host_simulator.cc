@@ -190,14 +190,18 @@ HostSimulator::HostSimulator(const Scenario& scenario,
       options_(options),
       transcript_(transcript, {options.stable, options.max_string}) {}
 
-HostSimulator::~HostSimulator() = default;
+HostSimulator::~HostSimulator() {
+  // The sub-process has ended (or been killed) by now, so that what is
+  // still queued fails at once rather than waiting for a reader.
+  send_queue_.reset();
+}
 
 bool HostSimulator::Fail(std::string message) {
   if (error_.empty()) error_ = std::move(message);
   return false;
 }
 
-bool HostSimulator::Send(const cefsim::HostToChildMessage& message) {
+bool HostSimulator::Send(cefsim::HostToChildMessage message) {
   // Mojo's CHECK in the browser process, which hostsim plays: the sender of
   // a message of 128 MiB or more dies on the spot. The transcript so far is
   // out already (each line is flushed).
@@ -209,7 +213,7 @@ bool HostSimulator::Send(const cefsim::HostToChildMessage& message) {
               << " bytes; the browser process aborts" << std::endl;
     std::abort();
   }
-  if (process_->Send(message)) return true;
+  if (send_queue_->Push(std::move(message))) return true;
   child_gone_ = true;
   return Fail("cannot send to the sub-process: the channel is closed");
 }
@@ -283,7 +287,7 @@ bool HostSimulator::Load(const FrameSpec& frame) {
   load.url = frame.url;
   load.script = frame.script;
   load.remote = frame.remote;
-  return Send(load);
+  return Send(std::move(load));
 }
 
 void HostSimulator::Handle(const cefsim::ChildToHostMessage& message) {
@@ -427,7 +431,7 @@ void HostSimulator::HandlePrompt(const cefsim::PromptMsg& prompt) {
   if (!refused.empty()) json.Key("refused").Utf8(refused);
   transcript_.Emit(json);
 
-  Send(reply);
+  Send(std::move(reply));
 }
 
 bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
@@ -456,7 +460,7 @@ bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
   // The host kit's names are UTF-8; the request carries them in UTF-16,
   // which the renderer turns back into the same UTF-8.
   message.args = {Utf8ToUtf16(block), step.script};
-  if (!Send(message)) return false;
+  if (!Send(std::move(message))) return false;
 
   // The wait runs on a thread of its own while this one keeps serving the
   // renderer: the script may itself be waiting for a prompt answer.
@@ -670,7 +674,7 @@ void HostSimulator::RunTimers() {
     message.frame = reply->frame;
     message.name = Ascii16(pelk_wire::kAsyncReplyMessageName);
     message.args = {reply->id, reply->fulfilled, std::move(reply->value)};
-    if (!Send(message)) return;
+    if (!Send(std::move(message))) return;
   }
   for (auto& [id, pending] : awaits_) {
     if (pending.timed_out || pending.deadline > now) continue;
@@ -707,7 +711,7 @@ bool HostSimulator::RunAwait(const AwaitStep& step) {
   message.frame = step.frame;
   message.name = Ascii16(pelk_wire::kAwaitMessageName);
   message.args = {Utf8ToUtf16(step.id), step.script};
-  if (!Send(message)) return false;
+  if (!Send(std::move(message))) return false;
   if (!step.wait) return true;
   // The time-out itself is one of the timers: the bound here only keeps a
   // lost timer from hanging the run.
@@ -731,7 +735,7 @@ bool HostSimulator::RunStep(const Step& step) {
           message.frame = s.frame;
           message.name = s.name;
           message.args = s.args;
-          return Send(message);
+          return Send(std::move(message));
         } else if constexpr (std::is_same_v<T, LoadStep>) {
           return Load(s.frame);
         } else if constexpr (std::is_same_v<T, EvaluateStep>) {
@@ -841,6 +845,10 @@ int HostSimulator::Run(std::string* error) {
     return kRunFailed;
   }
 
+  send_queue_ = std::make_unique<SendQueue>(
+      [this](const cefsim::HostToChildMessage& message) {
+        return process_->Send(message);
+      });
   bool ok = true;
   if (scenario_.process_type == "renderer") {
     ok = Send(cefsim::CreateBrowserMsg{kBrowserId});

@@ -18,6 +18,7 @@
 #include "cefsim/channel/messages.h"
 #include "tools/hostsim/async_rules.h"
 #include "tools/hostsim/scenario.h"
+#include "tools/hostsim/send_queue.h"
 #include "tools/hostsim/transcript.h"
 
 namespace cefsim {
@@ -54,7 +55,9 @@ class HostSimulator {
   enum class Wait { kDone, kTimedOut, kClosed };
 
   bool Fail(std::string message);
-  bool Send(const cefsim::HostToChildMessage& message);
+  // Queues |message| for the writing thread; false once the channel is
+  // known to be closed.
+  bool Send(cefsim::HostToChildMessage message);
   // Receives and handles at most one message. False when the channel closed
   // (or broke).
   bool PumpOnce(std::chrono::milliseconds wait);
@@ -95,6 +98,7 @@ class HostSimulator {
   RunOptions options_;
   Transcript transcript_;
   std::unique_ptr<cefsim::SubProcess> process_;
+  std::unique_ptr<SendQueue> send_queue_;
   std::string error_;
   std::vector<std::string> expectation_failures_;
   bool child_gone_ = false;
