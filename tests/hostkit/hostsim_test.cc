@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <fstream>
 #include <set>
@@ -23,6 +25,7 @@
 #include "tools/hostsim/event_fields.h"
 #include "tools/hostsim/json_writer.h"
 #include "tools/hostsim/sha256.h"
+#include "tools/hostsim/wire_json.h"
 
 namespace {
 
@@ -1128,6 +1131,56 @@ TEST_F(HostsimTest, ManyCallsWithMixedDelaysAreEachAnsweredOnce) {
   }
   for (int id = 1; id <= kCalls; ++id) ASSERT_EQ(replies[id], 1) << id;
   EXPECT_EQ(seen, size_t(kCalls));
+}
+
+}  // namespace
+
+namespace {
+
+// A rule's answer becomes the reply's value as a script would hold it: an
+// exact int32 as an int, any other number as a double.
+TEST(WireJsonTest, AnswersCrossAsTheirScriptKinds) {
+  const struct {
+    const char* answer;
+    cefsim::WireValue wire;
+  } kCases[] = {
+      {"null", std::monostate()},
+      {"true", true},
+      {"2147483647", int32_t{2147483647}},
+      {"-2147483648", int32_t{-2147483647 - 1}},
+      {"2147483648", 2147483648.0},
+      {"-2147483649", -2147483649.0},
+      {"18446744073709551615", 18446744073709551615.0},
+      {"1.0", 1.0},
+      {"-0.0", -0.0},
+      {R"("caf\u00e9 \ud83d\ude00")", std::u16string(u"caf\u00e9 \U0001F600")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    cefsim::WireValue wire;
+    std::string error;
+    ASSERT_TRUE(hostsim::JsonToWire(json::parse(c.answer), &wire, &error))
+        << error;
+    EXPECT_EQ(wire.index(), c.wire.index());
+    EXPECT_TRUE(wire == c.wire);
+    if (const double* d = std::get_if<double>(&wire))
+      EXPECT_EQ(std::signbit(*d), std::signbit(std::get<double>(c.wire)));
+  }
+}
+
+// Arguments as rules match them and the transcript prints them.
+TEST(WireJsonTest, ArgumentsReadAsTheTranscriptPrintsThem) {
+  const cefsim::WireValueList args = {
+      std::monostate(), true, int32_t{-7}, 2.5,
+      std::numeric_limits<double>::quiet_NaN(),
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
+      std::u16string(u"a\U0001F600"), std::u16string(u"lone \xD800")};
+  const json shown = hostsim::WireListToJson(args);
+  EXPECT_EQ(shown, json::parse(R"([null, true, -7, 2.5, "NaN", "Infinity",
+                                   "-Infinity", "a\ud83d\ude00", "lone \ufffd"])"));
+  EXPECT_TRUE(shown[2].is_number_integer());
+  EXPECT_TRUE(shown[3].is_number_float());
 }
 
 }  // namespace
