@@ -129,11 +129,10 @@ void HostBrowser::Handle(const ChildToHostMessage& message) {
         if constexpr (std::is_same_v<T, PongMsg>) {
           if (m.sequence == load_ping_ && loading_)
             LoadEnded(true);
-        } else if constexpr (std::is_same_v<T, FrameMessageMsg>) {
+        } else if constexpr (std::is_same_v<T, FrameMessageMsg> ||
+                             std::is_same_v<T, SharedFrameMessageMsg>) {
           CefRefPtr<ProcessMessageImpl> received =
-              new ProcessMessageImpl(m.name);
-          received->SetWireArgs(m.args);
-          received->MakeReadOnly();
+              ProcessMessageImpl::Received(m);
           client_->OnProcessMessageReceived(this, frame_, PID_RENDERER,
                                             received.get());
         } else if constexpr (std::is_same_v<T, PromptMsg>) {

@@ -23,17 +23,22 @@ void HostFrame::SendProcessMessage(CefProcessId target_process,
   auto* impl = static_cast<ProcessMessageImpl*>(message.get());
   if (target_process != PID_RENDERER || !impl || !impl->IsValid())
     return;
-  ProcessMessageMsg out;
-  out.name = impl->GetName().ToString16();
-  out.args = impl->TakeWireArgs();
-  impl->Invalidate();
+  const std::u16string name = impl->GetName().ToString16();
+  WireValueList args;
+  std::shared_ptr<SharedRegion> region;
+  impl->TakeForSending(&args, &region);
   if (!browser_)
     return;
+  const int32_t browser = browser_->GetIdentifier();
+  HostToChildMessage out =
+      region ? HostToChildMessage(SharedProcessMessageMsg{
+                   browser, u"", name, std::move(region)})
+             : HostToChildMessage(
+                   ProcessMessageMsg{browser, u"", name, std::move(args)});
   // Mojo's CHECK in the sending process: a message of 128 MiB or more ends
-  // the browser process here.
-  if (ExceedsMojoLimit(ProcessMessageBytes(out.name, out.args)))
+  // the browser process here. A region's bytes are not in the message.
+  if (ExceedsMojoLimit(MojoBytesOf(out)))
     std::abort();
-  out.browser = browser_->GetIdentifier();
   browser_->SendToRenderer(out);
 }
 

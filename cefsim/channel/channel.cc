@@ -50,6 +50,7 @@ bool Channel::Send(const WireWriter& message) {
     }
     return true;
   };
+  attach_ = message.attached().empty() ? nullptr : &message.attached();
   const uint32_t length =
       static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
   const uint8_t header[4] = {
@@ -58,14 +59,22 @@ bool Channel::Send(const WireWriter& message) {
   if (!bytes(header, sizeof header))
     return false;
   // The peer refuses an oversized frame by its length, as any malformed one.
-  if (size > kMaxFrameBytes)
-    return flush();
-  return message.Visit(bytes, text) && flush();
+  bool ok = size > kMaxFrameBytes ? flush()
+                                  : message.Visit(bytes, text) && flush();
+  attach_ = nullptr;
+  return ok;
 }
 
-bool Channel::Receive(std::vector<uint8_t>* body) {
+bool Channel::Receive(std::vector<uint8_t>* body, ReceivedHandles* handles) {
+  // Handles come with the frame's first bytes; whatever a caller does not
+  // take is closed.
+  ReceivedHandles dropped;
+  ReceivedHandles* into = handles ? handles : &dropped;
   uint8_t header[4];
-  if (!ReadExact(header, sizeof header))
+  const bool got_header = ReadExact(header, sizeof header);
+  into->list().insert(into->list().end(), received_.begin(), received_.end());
+  received_.clear();
+  if (!got_header)
     return false;
   const uint32_t size = static_cast<uint32_t>(header[0]) |
                         static_cast<uint32_t>(header[1]) << 8 |

@@ -26,11 +26,13 @@ class Channel {
   // Parses the value of kChannelSwitch; null when it is malformed.
   static std::unique_ptr<Channel> FromSwitchValue(const std::string& value);
 
-  // Writes one whole frame. False when the peer is gone.
+  // Writes one whole frame, and the handles it has attached. False when the
+  // peer is gone.
   bool Send(const WireWriter& message);
-  // Reads one whole frame into |body|. False at end of stream, on a read
+  // Reads one whole frame into |body|, and the handles that came with it
+  // into |handles| (closed when null). False at end of stream, on a read
   // failure or on a frame larger than kMaxFrameBytes.
-  bool Receive(std::vector<uint8_t>* body);
+  bool Receive(std::vector<uint8_t>* body, ReceivedHandles* handles = nullptr);
   // Waits up to |timeout_ms| for bytes to read (or the end of the stream,
   // which the next Receive reports). False when the time passed first.
   bool WaitReadable(int timeout_ms);
@@ -52,6 +54,9 @@ class Channel {
 
   Handle read_;
   Handle write_;
+  // Handles for the next write to carry (POSIX), and those read so far.
+  const std::vector<intptr_t>* attach_ = nullptr;
+  std::vector<intptr_t> received_;
 };
 
 }  // namespace cefsim

@@ -3,7 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "cefsim/channel/channel.h"
 
@@ -17,12 +19,37 @@ std::unique_ptr<Channel> Channel::FromSwitchValue(const std::string& value) {
   return std::make_unique<Channel>(fd, fd);
 }
 
+namespace {
+
+// Room for the descriptors one frame may carry.
+constexpr size_t kMaxAttached = 16;
+
+}  // namespace
+
 bool Channel::ReadExact(void* data, size_t size) {
   auto* p = static_cast<char*>(data);
   while (size > 0) {
-    const ssize_t n = ::read(static_cast<int>(read_), p, size);
+    iovec io = {p, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(kMaxAttached * sizeof(int))];
+    msghdr msg = {};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n =
+        ::recvmsg(static_cast<int>(read_), &msg, MSG_CMSG_CLOEXEC);
     if (n < 0 && errno == EINTR)
       continue;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+        continue;
+      const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      for (size_t i = 0; i < count; ++i) {
+        int fd;
+        std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+        received_.push_back(fd);
+      }
+    }
     if (n <= 0)
       return false;
     p += n;
@@ -33,6 +60,34 @@ bool Channel::ReadExact(void* data, size_t size) {
 
 bool Channel::WriteAll(const void* data, size_t size) {
   const auto* p = static_cast<const char*>(data);
+  if (attach_ && size > 0) {
+    // The frame's descriptors go with its first bytes.
+    const size_t count = std::min(attach_->size(), kMaxAttached);
+    alignas(cmsghdr) char control[CMSG_SPACE(kMaxAttached * sizeof(int))] = {};
+    iovec io = {const_cast<char*>(p), size};
+    msghdr msg = {};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = CMSG_SPACE(count * sizeof(int));
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(count * sizeof(int));
+    for (size_t i = 0; i < count; ++i) {
+      const int fd = static_cast<int>((*attach_)[i]);
+      std::memcpy(CMSG_DATA(c) + i * sizeof(int), &fd, sizeof fd);
+    }
+    ssize_t n;
+    do {
+      n = ::sendmsg(static_cast<int>(write_), &msg, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+      return false;
+    attach_ = nullptr;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
   while (size > 0) {
     // A peer that has gone must end in a failed send, not in SIGPIPE.
     const ssize_t n =

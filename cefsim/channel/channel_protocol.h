@@ -6,7 +6,10 @@
 //   string              u32 count of UTF-16 units, then the units (u16 LE)
 //   string list         u32 count, then that many strings
 //   value list          u32 count, then per entry a u8 ValueKind and its
-//                       payload (none, u8 0/1, i32, f64, string)
+//                       payload (none, u8 0/1, i32, f64, string, a value
+//                       list, or a dictionary: u32 count, then per entry
+//                       a string key and a u8 ValueKind with its payload)
+//   region              u64 byte count, u64 token (see shared_region.h)
 // Strings are carried as exact UTF-16, unpaired surrogates and U+0000 kept.
 #ifndef CEFSIM_CHANNEL_CHANNEL_PROTOCOL_H_
 #define CEFSIM_CHANNEL_CHANNEL_PROTOCOL_H_
@@ -37,6 +40,8 @@ enum class MessageKind : uint8_t {
   kExit = 5,            // i32 exit code
   kPing = 6,            // u32 sequence; answered by kPong once every earlier
                         // message has been handled
+  kSharedProcessMessage = 7,  // i32 browser, string frame, string name,
+                              // region
 
   // Sub-process to host.
   kStarted = 101,        // string list: the command line after
@@ -50,6 +55,8 @@ enum class MessageKind : uint8_t {
                          // document script threw
   kConsole = 107,        // i32 browser, string frame, string level ("log",
                          // "info", "warn", "error", "debug"), string text
+  kSharedFrameMessage = 108,  // i32 browser, string frame, string name,
+                              // region
 };
 
 enum class ValueKind : uint8_t {
@@ -58,7 +65,15 @@ enum class ValueKind : uint8_t {
   kInt = 2,
   kDouble = 3,
   kString = 4,
+  kList = 5,
+  kDictionary = 6,
 };
+
+// How deep a value list may nest, the message's own list counting 1: mojo's
+// validation (kMaxRecursionDepth) refuses a message whose structs nest
+// deeper, and a process message's argument list is its first struct. The
+// receiver treats a deeper one as a bad message.
+inline constexpr size_t kMaxWireDepth = 200;
 
 }  // namespace cefsim
 

@@ -21,6 +21,27 @@ WireWriter PromptFrame(int32_t browser,
   return w;
 }
 
+// A shared-memory message either way. A message without a region (one
+// already sent) cannot be encoded; callers never hold one.
+template <class Msg>
+WireWriter SharedFrame(MessageKind kind, const Msg& m) {
+  WireWriter w(kind);
+  w.I32(m.browser).String(m.frame).String(m.name);
+  if (m.region)
+    w.Region(*m.region);
+  return w;
+}
+
+template <class Msg>
+Msg ReadShared(WireReader& r) {
+  Msg m;
+  m.browser = r.I32();
+  m.frame = r.String();
+  m.name = r.String();
+  m.region = r.Region();
+  return m;
+}
+
 }  // namespace
 
 WireWriter Encode(const HostToChildMessage& message) {
@@ -40,6 +61,8 @@ WireWriter Encode(const HostToChildMessage& message) {
           WireWriter w(MessageKind::kProcessMessage);
           w.I32(m.browser).String(m.frame).String(m.name).Values(m.args);
           return w;
+        } else if constexpr (std::is_same_v<T, SharedProcessMessageMsg>) {
+          return SharedFrame(MessageKind::kSharedProcessMessage, m);
         } else if constexpr (std::is_same_v<T, PromptReplyMsg>) {
           WireWriter w(MessageKind::kPromptReply);
           w.U8(m.answered ? 1 : 0).String(m.text);
@@ -71,6 +94,8 @@ WireWriter Encode(const ChildToHostMessage& message) {
           WireWriter w(MessageKind::kFrameMessage);
           w.I32(m.browser).String(m.frame).String(m.name).Values(m.args);
           return w;
+        } else if constexpr (std::is_same_v<T, SharedFrameMessageMsg>) {
+          return SharedFrame(MessageKind::kSharedFrameMessage, m);
         } else if constexpr (std::is_same_v<T, PromptMsg>) {
           return PromptFrame(m.browser, m.frame, m.origin_url, m.message,
                              m.default_text);
@@ -118,9 +143,10 @@ std::optional<Variant> Finish(WireReader& r, bool ok, T&& value) {
 }  // namespace
 
 std::optional<HostToChildMessage> DecodeHostToChild(
-    const std::vector<uint8_t>& body) {
+    const std::vector<uint8_t>& body,
+    ReceivedHandles* handles) {
   using V = HostToChildMessage;
-  WireReader r(body);
+  WireReader r(body, handles);
   bool ok = true;
   switch (static_cast<MessageKind>(r.U8())) {
     case MessageKind::kCreateBrowser: {
@@ -146,6 +172,8 @@ std::optional<HostToChildMessage> DecodeHostToChild(
       m.args = r.Values();
       return Finish<V>(r, ok, std::move(m));
     }
+    case MessageKind::kSharedProcessMessage:
+      return Finish<V>(r, ok, ReadShared<SharedProcessMessageMsg>(r));
     case MessageKind::kPromptReply: {
       PromptReplyMsg m;
       m.answered = ReadBool(r, &ok);
@@ -168,9 +196,10 @@ std::optional<HostToChildMessage> DecodeHostToChild(
 }
 
 std::optional<ChildToHostMessage> DecodeChildToHost(
-    const std::vector<uint8_t>& body) {
+    const std::vector<uint8_t>& body,
+    ReceivedHandles* handles) {
   using V = ChildToHostMessage;
-  WireReader r(body);
+  WireReader r(body, handles);
   bool ok = true;
   switch (static_cast<MessageKind>(r.U8())) {
     case MessageKind::kStarted: {
@@ -186,6 +215,8 @@ std::optional<ChildToHostMessage> DecodeChildToHost(
       m.args = r.Values();
       return Finish<V>(r, ok, std::move(m));
     }
+    case MessageKind::kSharedFrameMessage:
+      return Finish<V>(r, ok, ReadShared<SharedFrameMessageMsg>(r));
     case MessageKind::kPrompt: {
       PromptMsg m;
       m.browser = r.I32();

@@ -3,6 +3,7 @@
 #define CEFSIM_CHANNEL_MESSAGES_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -30,6 +31,13 @@ struct ProcessMessageMsg {
   std::u16string name;
   WireValueList args;
 };
+// A process message whose content is a shared-memory region.
+struct SharedProcessMessageMsg {
+  int32_t browser = 0;
+  std::u16string frame;
+  std::u16string name;
+  std::shared_ptr<SharedRegion> region;
+};
 struct PromptReplyMsg {
   bool answered = false;
   std::u16string text;
@@ -50,6 +58,12 @@ struct FrameMessageMsg {
   std::u16string frame;
   std::u16string name;
   WireValueList args;
+};
+struct SharedFrameMessageMsg {
+  int32_t browser = 0;
+  std::u16string frame;
+  std::u16string name;
+  std::shared_ptr<SharedRegion> region;
 };
 struct PromptMsg {
   int32_t browser = 0;
@@ -82,12 +96,12 @@ struct ConsoleMsg {
   std::u16string text;
 };
 
-using HostToChildMessage = std::variant<CreateBrowserMsg, LoadDocumentMsg,
-                                        ProcessMessageMsg, PromptReplyMsg,
-                                        ExitMsg, PingMsg>;
-using ChildToHostMessage = std::variant<StartedMsg, FrameMessageMsg, PromptMsg,
-                                        HandledMsg, PongMsg, UncaughtErrorMsg,
-                                        ConsoleMsg>;
+using HostToChildMessage =
+    std::variant<CreateBrowserMsg, LoadDocumentMsg, ProcessMessageMsg,
+                 PromptReplyMsg, ExitMsg, PingMsg, SharedProcessMessageMsg>;
+using ChildToHostMessage =
+    std::variant<StartedMsg, FrameMessageMsg, PromptMsg, HandledMsg, PongMsg,
+                 UncaughtErrorMsg, ConsoleMsg, SharedFrameMessageMsg>;
 
 WireWriter Encode(const HostToChildMessage& message);
 WireWriter Encode(const ChildToHostMessage& message);
@@ -100,11 +114,15 @@ WireWriter EncodePrompt(int32_t browser,
                         const WireText& default_text);
 
 // Nullopt for a malformed body: unknown kind, a field cut short, bytes left
-// over, or a message meant for the other direction.
+// over, values nested deeper than kMaxWireDepth, a region that cannot be
+// taken over, or a message meant for the other direction. |handles| are
+// those that came beside the body.
 std::optional<HostToChildMessage> DecodeHostToChild(
-    const std::vector<uint8_t>& body);
+    const std::vector<uint8_t>& body,
+    ReceivedHandles* handles = nullptr);
 std::optional<ChildToHostMessage> DecodeChildToHost(
-    const std::vector<uint8_t>& body);
+    const std::vector<uint8_t>& body,
+    ReceivedHandles* handles = nullptr);
 
 }  // namespace cefsim
 

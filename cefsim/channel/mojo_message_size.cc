@@ -24,15 +24,46 @@ size_t Utf8Bytes(const std::u16string& text) {
   return bytes;
 }
 
-size_t ProcessMessageBytes(const std::u16string& name,
-                           const WireValueList& args) {
-  size_t bytes = kMojoHeaderBytes + Utf8Bytes(name);
-  for (const WireValue& value : args) {
-    bytes += 24;
-    if (const auto* text = std::get_if<std::u16string>(&value))
-      bytes += (Utf8Bytes(*text) + 7) / 8 * 8;
+namespace {
+
+size_t Padded(size_t bytes) { return (bytes + 7) / 8 * 8; }
+
+size_t EntryBytes(const WireValue& value);
+
+size_t EntriesBytes(const WireValueList& values) {
+  size_t bytes = 0;
+  for (const WireValue& value : values)
+    bytes += EntryBytes(value);
+  return bytes;
+}
+
+size_t EntryBytes(const WireValue& value) {
+  size_t bytes = 24;
+  if (const auto* text = std::get_if<std::u16string>(&value)) {
+    bytes += Padded(Utf8Bytes(*text));
+  } else if (const auto* list = std::get_if<WireBox<WireList>>(&value)) {
+    // ListValue: its pointer to the array and the array's header.
+    bytes += 16 + EntriesBytes((*list)->items);
+  } else if (const auto* dict = std::get_if<WireBox<WireDict>>(&value)) {
+    // DictionaryValue: its pointer to the map, the map's two pointers and
+    // header, the key and value arrays' headers; a key's pointer, header
+    // and UTF-8 each.
+    bytes += 8 + 24 + 16;
+    for (const auto& [key, entry] : (*dict)->entries)
+      bytes += 16 + Padded(Utf8Bytes(key)) + EntryBytes(entry);
   }
   return bytes;
+}
+
+}  // namespace
+
+size_t ProcessMessageBytes(const std::u16string& name,
+                           const WireValueList& args) {
+  return kMojoHeaderBytes + Utf8Bytes(name) + EntriesBytes(args);
+}
+
+size_t SharedMessageBytes(const std::u16string& name) {
+  return kMojoHeaderBytes + Utf8Bytes(name);
 }
 
 size_t PromptRequestBytes(size_t origin_url_units,
@@ -49,6 +80,8 @@ size_t PromptAnswerBytes(size_t answer_units) {
 size_t MojoBytesOf(const HostToChildMessage& message) {
   if (const auto* m = std::get_if<ProcessMessageMsg>(&message))
     return ProcessMessageBytes(m->name, m->args);
+  if (const auto* m = std::get_if<SharedProcessMessageMsg>(&message))
+    return SharedMessageBytes(m->name);
   if (const auto* m = std::get_if<PromptReplyMsg>(&message))
     return PromptAnswerBytes(m->text.size());
   return 0;

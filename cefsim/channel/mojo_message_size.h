@@ -25,9 +25,14 @@ inline constexpr size_t kMojoHeaderBytes = 256;
 size_t Utf8Bytes(const std::u16string& text);
 
 // A process message: its name as UTF-8, 24 bytes per list entry, and each
-// string entry's UTF-8 bytes rounded up to a multiple of 8.
+// string entry's UTF-8 bytes rounded up to a multiple of 8. A nested list
+// adds 16 bytes and its entries; a dictionary 48 bytes, and per entry 16
+// bytes, its key's UTF-8 rounded up to 8, and the entry as a list's.
 size_t ProcessMessageBytes(const std::u16string& name,
                            const WireValueList& args);
+// A shared-memory message: its name; the region travels as a handle, its
+// bytes outside the message.
+size_t SharedMessageBytes(const std::u16string& name);
 // A prompt's request: the three texts travel as UTF-16.
 size_t PromptRequestBytes(size_t origin_url_units,
                           size_t message_units,

@@ -1,5 +1,6 @@
 #include "cefsim/channel/wire_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -76,26 +77,76 @@ WireWriter& WireWriter::StringList(const std::vector<std::u16string>& list) {
 
 WireWriter& WireWriter::Values(const WireValueList& values) {
   U32(static_cast<uint32_t>(values.size()));
-  for (const auto& value : values) {
-    U8(static_cast<uint8_t>(value.index()));
-    switch (static_cast<ValueKind>(value.index())) {
-      case ValueKind::kNull:
-        break;
-      case ValueKind::kBool:
-        U8(std::get<bool>(value) ? 1 : 0);
-        break;
-      case ValueKind::kInt:
-        I32(std::get<int32_t>(value));
-        break;
-      case ValueKind::kDouble:
-        F64(std::get<double>(value));
-        break;
-      case ValueKind::kString:
-        String(std::get<std::u16string>(value));
-        break;
+  for (const auto& value : values)
+    Value(value);
+  return *this;
+}
+
+void WireWriter::Value(const WireValue& value) {
+  U8(static_cast<uint8_t>(value.index()));
+  switch (static_cast<ValueKind>(value.index())) {
+    case ValueKind::kNull:
+      break;
+    case ValueKind::kBool:
+      U8(std::get<bool>(value) ? 1 : 0);
+      break;
+    case ValueKind::kInt:
+      I32(std::get<int32_t>(value));
+      break;
+    case ValueKind::kDouble:
+      F64(std::get<double>(value));
+      break;
+    case ValueKind::kString:
+      String(std::get<std::u16string>(value));
+      break;
+    case ValueKind::kList:
+      Values(std::get<WireBox<WireList>>(value)->items);
+      break;
+    case ValueKind::kDictionary: {
+      const auto& entries = std::get<WireBox<WireDict>>(value)->entries;
+      U32(static_cast<uint32_t>(entries.size()));
+      for (const auto& [key, entry] : entries) {
+        String(key);
+        Value(entry);
+      }
+      break;
     }
   }
-  return *this;
+}
+
+WireWriter& WireWriter::Region(const SharedRegion& region) {
+  const uint64_t size = region.size();
+  const uint64_t token = region.TokenForPeer(&attached_);
+  U32(static_cast<uint32_t>(size)).U32(static_cast<uint32_t>(size >> 32));
+  return U32(static_cast<uint32_t>(token))
+      .U32(static_cast<uint32_t>(token >> 32));
+}
+
+namespace {
+
+// How deep |value| nests: 0 for a simple value, 1 for a container holding
+// simple values only.
+size_t ValueDepth(const WireValue& value) {
+  size_t below = 0;
+  if (const auto* list = std::get_if<WireBox<WireList>>(&value)) {
+    for (const WireValue& item : (*list)->items)
+      below = std::max(below, ValueDepth(item));
+  } else if (const auto* dict = std::get_if<WireBox<WireDict>>(&value)) {
+    for (const auto& entry : (*dict)->entries)
+      below = std::max(below, ValueDepth(entry.second));
+  } else {
+    return 0;
+  }
+  return below + 1;
+}
+
+}  // namespace
+
+size_t WireDepth(const WireValueList& values) {
+  size_t deepest = 0;
+  for (const WireValue& value : values)
+    deepest = std::max(deepest, ValueDepth(value));
+  return deepest + 1;
 }
 
 bool WireReader::Take(size_t n, const uint8_t** out) {
@@ -161,41 +212,82 @@ std::vector<std::u16string> WireReader::StringList() {
   return list;
 }
 
-WireValueList WireReader::Values() {
+WireValueList WireReader::Values() { return ReadList(1); }
+
+WireValueList WireReader::ReadList(size_t depth) {
   const uint32_t count = U32();
   WireValueList values;
-  if (!ok_ || size_ - pos_ < count) {
+  // Each entry takes at least its kind byte.
+  if (!ok_ || size_ - pos_ < count || depth > kMaxWireDepth) {
     ok_ = false;
     return values;
   }
   values.reserve(count);
   for (uint32_t i = 0; i < count && ok_; ++i) {
-    switch (U8()) {
-      case static_cast<uint8_t>(ValueKind::kNull):
-        values.emplace_back(std::monostate{});
-        break;
-      case static_cast<uint8_t>(ValueKind::kBool): {
-        const uint8_t b = U8();
-        if (b > 1)
-          ok_ = false;
-        values.emplace_back(b == 1);
-        break;
-      }
-      case static_cast<uint8_t>(ValueKind::kInt):
-        values.emplace_back(I32());
-        break;
-      case static_cast<uint8_t>(ValueKind::kDouble):
-        values.emplace_back(F64());
-        break;
-      case static_cast<uint8_t>(ValueKind::kString):
-        values.emplace_back(String());
-        break;
-      default:
-        ok_ = false;
-        break;
-    }
+    values.emplace_back();
+    ReadValue(&values.back(), depth);
   }
   return values;
+}
+
+bool WireReader::ReadValue(WireValue* out, size_t depth) {
+  switch (U8()) {
+    case static_cast<uint8_t>(ValueKind::kNull):
+      *out = std::monostate{};
+      break;
+    case static_cast<uint8_t>(ValueKind::kBool): {
+      const uint8_t b = U8();
+      if (b > 1)
+        ok_ = false;
+      *out = b == 1;
+      break;
+    }
+    case static_cast<uint8_t>(ValueKind::kInt):
+      *out = I32();
+      break;
+    case static_cast<uint8_t>(ValueKind::kDouble):
+      *out = F64();
+      break;
+    case static_cast<uint8_t>(ValueKind::kString):
+      *out = String();
+      break;
+    case static_cast<uint8_t>(ValueKind::kList):
+      *out = WireListOf(ReadList(depth + 1));
+      break;
+    case static_cast<uint8_t>(ValueKind::kDictionary): {
+      const uint32_t count = U32();
+      // A key's count and a kind byte at least, each.
+      if (!ok_ || (size_ - pos_) / 5 < count || depth + 1 > kMaxWireDepth) {
+        ok_ = false;
+        break;
+      }
+      WireDict dict;
+      dict.entries.reserve(count);
+      for (uint32_t i = 0; i < count && ok_; ++i) {
+        std::u16string key = String();
+        dict.entries.emplace_back(std::move(key), WireValue());
+        ReadValue(&dict.entries.back().second, depth + 1);
+      }
+      *out = WireBox<WireDict>(std::move(dict));
+      break;
+    }
+    default:
+      ok_ = false;
+      break;
+  }
+  return ok_;
+}
+
+std::shared_ptr<SharedRegion> WireReader::Region() {
+  const uint64_t size = U32() | static_cast<uint64_t>(U32()) << 32;
+  const uint64_t token = U32() | static_cast<uint64_t>(U32()) << 32;
+  if (!ok_)
+    return nullptr;
+  std::shared_ptr<SharedRegion> region =
+      SharedRegion::Receive(token, size, handles_);
+  if (!region)
+    ok_ = false;
+  return region;
 }
 
 }  // namespace cefsim

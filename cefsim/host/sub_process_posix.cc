@@ -246,8 +246,9 @@ std::optional<ChildToHostMessage> SubProcess::Receive(
     return std::nullopt;
   std::vector<uint8_t> body;
   std::optional<ChildToHostMessage> message;
-  if (impl_->channel->Receive(&body))
-    message = DecodeChildToHost(body);
+  ReceivedHandles handles;
+  if (impl_->channel->Receive(&body, &handles))
+    message = DecodeChildToHost(body, &handles);
   if (!message && closed)
     *closed = true;
   return message;

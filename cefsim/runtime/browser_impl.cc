@@ -128,19 +128,25 @@ void FrameImpl::SendProcessMessage(CefProcessId target_process,
   auto* impl = static_cast<ProcessMessageImpl*>(message.get());
   if (!impl || !impl->IsValid())
     return;
-  FrameMessageMsg out;
-  out.frame = name_;
-  out.name = impl->GetName().ToString16();
-  out.args = impl->TakeWireArgs();
-  impl->Invalidate();
+  const std::u16string name = impl->GetName().ToString16();
+  WireValueList args;
+  std::shared_ptr<SharedRegion> region;
+  impl->TakeForSending(&args, &region);
   if (!browser_ || !browser_->sink())
     return;
   // Mojo's CHECK in the sending process: a message of 128 MiB or more ends
-  // the renderer here.
-  if (ExceedsMojoLimit(ProcessMessageBytes(out.name, out.args)))
+  // the renderer here. A region's bytes are not in the message.
+  if (ExceedsMojoLimit(region ? SharedMessageBytes(name)
+                              : ProcessMessageBytes(name, args)))
     std::abort();
-  out.browser = browser_->GetIdentifier();
-  browser_->sink()->SendToHost(out);
+  const int32_t browser = browser_->GetIdentifier();
+  if (region) {
+    browser_->sink()->SendToHost(
+        SharedFrameMessageMsg{browser, name_, name, std::move(region)});
+  } else {
+    browser_->sink()->SendToHost(
+        FrameMessageMsg{browser, name_, name, std::move(args)});
+  }
 }
 
 }  // namespace cefsim

@@ -10,9 +10,10 @@ MessagePump::MessagePump(std::unique_ptr<Channel> channel)
 
 std::optional<HostToChildMessage> MessagePump::Read() {
   std::vector<uint8_t> body;
-  if (!channel_->Receive(&body))
+  ReceivedHandles handles;
+  if (!channel_->Receive(&body, &handles))
     return std::nullopt;
-  return DecodeHostToChild(body);
+  return DecodeHostToChild(body, &handles);
 }
 
 std::optional<HostToChildMessage> MessagePump::Next() {

@@ -39,7 +39,8 @@ int Renderer::Run() {
             pump_->Send(PongMsg{msg.sequence});
           } else if constexpr (std::is_same_v<T, CreateBrowserMsg> ||
                                std::is_same_v<T, LoadDocumentMsg> ||
-                               std::is_same_v<T, ProcessMessageMsg>) {
+                               std::is_same_v<T, ProcessMessageMsg> ||
+                               std::is_same_v<T, SharedProcessMessageMsg>) {
             Handle(msg);
           }
           // A prompt reply that nobody waits for is dropped.
@@ -121,13 +122,21 @@ void Renderer::DeliverQueued(int browser, const std::u16string& frame) {
   auto queued = unbound_.find({browser, frame});
   if (queued == unbound_.end())
     return;
-  std::vector<ProcessMessageMsg> messages = std::move(queued->second);
+  std::vector<HostToChildMessage> messages = std::move(queued->second);
   unbound_.erase(queued);
-  for (const ProcessMessageMsg& m : messages)
-    Handle(m);
+  for (const HostToChildMessage& m : messages) {
+    if (const auto* list = std::get_if<ProcessMessageMsg>(&m))
+      Handle(*list);
+    else if (const auto* shared = std::get_if<SharedProcessMessageMsg>(&m))
+      Handle(*shared);
+  }
 }
 
-void Renderer::Handle(const ProcessMessageMsg& m) {
+void Renderer::Handle(const ProcessMessageMsg& m) { Deliver(m); }
+void Renderer::Handle(const SharedProcessMessageMsg& m) { Deliver(m); }
+
+template <class Msg>
+void Renderer::Deliver(const Msg& m) {
   auto it = browsers_.find(m.browser);
   CefRefPtr<FrameImpl> frame =
       it == browsers_.end() ? nullptr : it->second->FindFrame(m.frame);
@@ -140,9 +149,7 @@ void Renderer::Handle(const ProcessMessageMsg& m) {
   HandledMsg reply{m.browser, m.frame, m.name, false};
   // A frame whose document lives in another process gets no messages here.
   if (frame && !frame->remote() && handler_) {
-    CefRefPtr<ProcessMessageImpl> message = new ProcessMessageImpl(m.name);
-    message->SetWireArgs(m.args);
-    message->MakeReadOnly();
+    CefRefPtr<ProcessMessageImpl> message = ProcessMessageImpl::Received(m);
     reply.result = handler_->OnProcessMessageReceived(it->second, frame,
                                                       PID_BROWSER, message);
   }

@@ -51,6 +51,9 @@ class Renderer : public ScriptHost, public MessageSink, public PageHost {
   void Handle(const CreateBrowserMsg& m);
   void Handle(const LoadDocumentMsg& m);
   void Handle(const ProcessMessageMsg& m);
+  void Handle(const SharedProcessMessageMsg& m);
+  template <class Msg>
+  void Deliver(const Msg& m);
   // Hands over what arrived for |frame| before it existed here.
   void DeliverQueued(int browser, const std::u16string& frame);
   void ReleaseContext(BrowserImpl* browser, FrameImpl* frame);
@@ -74,7 +77,7 @@ class Renderer : public ScriptHost, public MessageSink, public PageHost {
   // The page environment of each frame's current document.
   std::map<FrameImpl*, CefRefPtr<PageEnvironment>> pages_;
   // Messages for frames not yet bound, by browser and frame name.
-  std::map<std::pair<int, std::u16string>, std::vector<ProcessMessageMsg>>
+  std::map<std::pair<int, std::u16string>, std::vector<HostToChildMessage>>
       unbound_;
   std::vector<Timer> timers_;
   uint64_t timer_order_ = 0;

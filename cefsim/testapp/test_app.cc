@@ -1,6 +1,7 @@
 #include "cefsim/testapp/test_app.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,46 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
     browser->GetFrameIdentifiers(identifiers);
     args->SetInt(7, static_cast<int>(identifiers.size()));
     Send(frame, out);
+    return true;
+  }
+  if (name == CefString("EchoNested")) {
+    // Each entry set from the received (read-only) list's own GetValue:
+    // nested lists and dictionaries are copied in.
+    CefRefPtr<CefProcessMessage> out =
+        CefProcessMessage::Create("echoNested");
+    CefRefPtr<CefListValue> args = out->GetArgumentList();
+    for (size_t i = 0; i < in->GetSize(); ++i)
+      args->SetValue(i, in->GetValue(i));
+    Send(frame, out);
+    return true;
+  }
+  if (name == CefString("SharedEcho")) {
+    // What a received shared-memory message is, then its bytes back in a
+    // region of this process's own.
+    CefRefPtr<CefSharedMemoryRegion> region = message->GetSharedMemoryRegion();
+    CefRefPtr<CefProcessMessage> info = CefProcessMessage::Create("sharedInfo");
+    CefRefPtr<CefListValue> args = info->GetArgumentList();
+    args->SetBool(0, message->IsValid());
+    args->SetBool(1, message->IsReadOnly());
+    args->SetBool(2, in == nullptr);
+    args->SetBool(3, message->Copy() == nullptr);
+    args->SetBool(4, region && region->IsValid());
+    args->SetDouble(5, region ? static_cast<double>(region->Size()) : -1);
+    Send(frame, info);
+    if (!region || !region->IsValid())
+      return true;
+    CefRefPtr<CefSharedProcessMessageBuilder> builder =
+        CefSharedProcessMessageBuilder::Create("sharedEcho", region->Size());
+    if (!builder->IsValid())
+      return true;
+    std::memcpy(builder->Memory(), region->Memory(), region->Size());
+    CefRefPtr<CefProcessMessage> out = builder->Build();
+    const bool builder_valid = builder->IsValid();
+    Send(frame, out);
+    CefRefPtr<CefProcessMessage> sent = CefProcessMessage::Create("sharedSent");
+    sent->GetArgumentList()->SetBool(0, out->IsValid());
+    sent->GetArgumentList()->SetBool(1, builder_valid);
+    Send(frame, sent);
     return true;
   }
   if (name == CefString("ReadOnly")) {

@@ -26,8 +26,17 @@
 //                      succeeded, GetSize after it, Remove, Clear or SetNull
 //                      succeeded, Copy's IsReadOnly, SetInt on the copy's
 //                      list succeeded]
+//   "echoNested"      the arguments of an "EchoNested" message, each set
+//                     from the received list's GetValue
+//   "sharedInfo"      for a "SharedEcho" shared-memory message: [IsValid,
+//                     IsReadOnly, GetArgumentList is null, Copy is null,
+//                     its region IsValid, the region's Size (as double)];
+//                     then "sharedEcho", a shared-memory message of the
+//                     same bytes, then "sharedSent" [its IsValid after
+//                     sending, the builder's IsValid after Build]
 // Messages it handles: "Eval" [code, url, start line (optional)],
-// "Echo" [...], "FrameInfo" [], "ReadOnly" [...].
+// "Echo" [...], "EchoNested" [...], "SharedEcho" (shared memory),
+// "FrameInfo" [], "ReadOnly" [...].
 // Script also gets native(mode, value): mode "return" yields value, "throw"
 // throws value's text, "false" returns false with a retval, "none" returns
 // true without one; and send(name, text...), which sends a process message
@@ -37,6 +46,7 @@
 #define CEFSIM_TESTAPP_TEST_APP_H_
 
 #include "include/cef_app.h"
+#include "include/cef_shared_process_message_builder.h"
 
 class TestApp : public CefApp, public CefRenderProcessHandler {
  public:

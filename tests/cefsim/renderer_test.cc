@@ -77,7 +77,6 @@ TEST_F(RendererTest, ClassifiesValuesAsCefDoes) {
     std::u16string expr;
     Described want;
   };
-  const double nan = std::nan("");
   const Case cases[] = {
       {u"7", {u"int,uint,double", 7, 7, 7}},
       {u"-1", {u"int,uint,double", -1, 4294967295.0, -1}},
@@ -88,7 +87,9 @@ TEST_F(RendererTest, ClassifiesValuesAsCefDoes) {
                        2147483648.0}},
       {u"0.1 + 0.2", {u"double", 0, 0, 0.1 + 0.2}},
       {u"-0", {u"double", 0, 0, -0.0}},
-      {u"NaN", {u"double", 0, 0, nan}},
+      // GetDoubleValue gives NaN; the probe's list stores 0 for it, as
+      // base::Value does for a non-finite double.
+      {u"NaN", {u"double", 0, 0, 0.0}},
       {u"''", {u"string"}},
       {u"'a\\0b'", {u"string", 0, 0, 0, std::u16string(u"a\0b", 3)}},
       // The probe's list keeps strings as UTF-8: the lone surrogate that

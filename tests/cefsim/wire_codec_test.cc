@@ -97,9 +97,11 @@ TEST(WireCodecTest, NoTruncatedOrExtendedBodyDecodes) {
     EXPECT_FALSE(decode(body)) << "trailing byte accepted";
   };
   for (const auto& m : HostMessages())
-    check(Encode(m).Flatten(), DecodeHostToChild);
+    check(Encode(m).Flatten(),
+          [](const std::vector<uint8_t>& b) { return DecodeHostToChild(b); });
   for (const auto& m : ChildMessages())
-    check(Encode(m).Flatten(), DecodeChildToHost);
+    check(Encode(m).Flatten(),
+          [](const std::vector<uint8_t>& b) { return DecodeChildToHost(b); });
 }
 
 TEST(WireCodecTest, GarbageIsRejected) {
@@ -149,6 +151,152 @@ TEST(MojoMessageSizeTest, CountsAsChromiumsMessagesAre) {
   EXPECT_EQ(MojoBytesOf(ProcessMessageMsg{1, u"main", u"ab", {}}), 258u);
   EXPECT_EQ(MojoBytesOf(PromptReplyMsg{true, u"abc"}), 262u);
   EXPECT_EQ(MojoBytesOf(PingMsg{1}), 0u);
+}
+
+// A list nested |depth| deep, the outer list counting 1, optionally through
+// dictionaries.
+WireValueList Nested(size_t depth, bool through_dicts) {
+  WireValueList list = {int32_t{1}};
+  for (size_t d = 1; d < depth; ++d) {
+    // Built by moves: an initializer list would copy each level.
+    WireValueList next;
+    if (through_dicts && d % 2 == 0) {
+      // The dictionary takes the level: its entry is the list's content.
+      std::vector<std::pair<std::u16string, WireValue>> entries;
+      entries.emplace_back(u"k", std::move(list[0]));
+      next.push_back(WireDictOf(std::move(entries)));
+    } else {
+      next.push_back(WireListOf(std::move(list)));
+    }
+    list = std::move(next);
+  }
+  return list;
+}
+
+// Lists and dictionaries inside lists, in both directions, with every kind
+// inside, long strings too (referred to while writing).
+TEST(WireCodecTest, NestedValuesRoundTrip) {
+  const std::u16string long_text(WireWriter::kReferencedUnits + 3, u'\xE9');
+  const WireValueList args = {
+      WireListOf({}),
+      WireDictOf({}),
+      WireListOf(kValues),
+      WireDictOf({{u"", std::monostate{}},
+                  {u"b\xD800", WireListOf({long_text, WireDictOf({})})},
+                  {long_text, 2.5}}),
+      WireListOf({WireListOf({WireDictOf({{u"x", true}})})}),
+  };
+  const ProcessMessageMsg down{1, u"main", u"n", args};
+  auto decoded = DecodeHostToChild(Encode(down).Flatten());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(std::get<ProcessMessageMsg>(*decoded).args, args);
+  const FrameMessageMsg up{1, u"main", u"n", args};
+  auto back = DecodeChildToHost(Encode(up).Flatten());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(std::get<FrameMessageMsg>(*back).args, args);
+}
+
+// Mojo validates at most 200 nested structs, the argument list being the
+// first; a deeper message is refused by its receiver, and so is its frame.
+TEST(WireCodecTest, NestingBeyondMojosDepthIsRefused) {
+  const struct {
+    size_t depth;
+    bool through_dicts;
+    bool decodes;
+  } kCases[] = {
+      {1, false, true},          {2, true, true},
+      {kMaxWireDepth, false, true}, {kMaxWireDepth, true, true},
+      {kMaxWireDepth + 1, false, false},
+      {kMaxWireDepth + 1, true, false},
+      {5000, false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " " << c.through_dicts);
+    const WireValueList args = Nested(c.depth, c.through_dicts);
+    EXPECT_EQ(WireDepth(args), c.depth);
+    const auto decoded =
+        DecodeChildToHost(Encode(FrameMessageMsg{1, u"f", u"n", args}).Flatten());
+    EXPECT_EQ(decoded.has_value(), c.decodes);
+  }
+}
+
+TEST(WireCodecTest, NestedGarbageIsRejected) {
+  const std::vector<std::vector<uint8_t>> bodies = {
+      // ProcessMessage, frame "", name "", one list of a count beyond the
+      // body.
+      {3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 9, 0, 0, 0},
+      // A dictionary whose entry has a key and no value.
+      {3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 6, 1, 0, 0, 0,
+       0, 0, 0, 0},
+      // A dictionary entry of an unknown kind.
+      {3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 6, 1, 0, 0, 0,
+       0, 0, 0, 0, 9},
+      // A shared message whose region token names no descriptor.
+      {7, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+       0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(testing::PrintToString(body));
+    EXPECT_FALSE(DecodeHostToChild(body));
+  }
+}
+
+// Chromium's count of nested values: a list adds 16 bytes besides its
+// entries, a dictionary 48 and per entry 16 and its key; a shared-memory
+// message only its name.
+TEST(MojoMessageSizeTest, CountsNestedValuesAndSharedMessages) {
+  const struct {
+    const char* what;
+    WireValueList args;
+    size_t bytes;
+  } kCases[] = {
+      {"empty list", {WireListOf({})}, 256 + 1 + 24 + 16},
+      {"list of a string",
+       {WireListOf({std::u16string(u"abc")})},
+       256 + 1 + 24 + 16 + 24 + 8},
+      {"empty dictionary", {WireDictOf({})}, 256 + 1 + 24 + 48},
+      {"dictionary of an int",
+       {WireDictOf({{u"key", int32_t{1}}})},
+       256 + 1 + 24 + 48 + 16 + 8 + 24},
+      {"list in a dictionary",
+       {WireDictOf({{u"\u00e9", WireListOf({true})}})},
+       256 + 1 + 24 + 48 + 16 + 8 + 24 + 16 + 24},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ProcessMessageBytes(u"n", c.args), c.bytes);
+  }
+  EXPECT_EQ(SharedMessageBytes(u"name"), 260u);
+  std::shared_ptr<SharedRegion> region = SharedRegion::Create(1 << 20);
+  ASSERT_TRUE(region);
+  EXPECT_EQ(MojoBytesOf(SharedProcessMessageMsg{1, u"main", u"ab", region}),
+            258u);
+}
+
+// Chromium's limits on a region's size: none of 0 bytes, none beyond an
+// int (after Windows' 64 KiB rounding there).
+TEST(SharedRegionTest, SizesAsChromiumAllows) {
+  const struct {
+    size_t size;
+    bool allowed;
+  } kCases[] = {
+      {0, false},
+      {1, true},
+      {4096, true},
+      {2147418112, true},  // 2 GiB - 64 KiB
+      {size_t{1} << 31, false},
+      {SIZE_MAX, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(SharedRegion::SizeAllowed(c.size), c.allowed);
+  }
+  EXPECT_FALSE(SharedRegion::Create(0));
+  std::shared_ptr<SharedRegion> region = SharedRegion::Create(3);
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->size(), 3u);
+  EXPECT_EQ(region->memory()[0] | region->memory()[1] | region->memory()[2],
+            0);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // hostsim as a command: bad input, failing runs, and whole runs against the
 // stand-in's test application in real processes.
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -356,13 +359,13 @@ TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
                       "--disable-component-update"),
             command_line.end());
 
-  // The lone surrogate as a message's list keeps it (U+FFFD), the doubles
-  // JSON cannot hold as text.
+  // The lone surrogate as a message's list keeps it (U+FFFD), a non-finite
+  // double as 0, as base::Value stores it.
   bool saw_surrogate = false;
   for (const std::string& line : result.out)
     if (line.find("{\"string\":\"a\xEF\xBF\xBD" "b\"}") != std::string::npos &&
-        line.find(R"({"double":"NaN"})") != std::string::npos &&
-        line.find(R"({"double":"-Infinity"})") != std::string::npos)
+        line.find("\"NaN\"") == std::string::npos &&
+        line.find("Infinity") == std::string::npos)
       saw_surrogate = true;
   EXPECT_TRUE(saw_surrogate);
 
@@ -395,7 +398,7 @@ TEST_F(HostsimTest, DrivesMainAndChildFramesOfTheTestApp) {
   for (const json& m : Named(events, "message"))
     if (m["name"] == "echo")
       echoed = m["args"] == json::parse(R"([{"string":"s"},{"int":-7},
-        {"double":2.5},{"bool":true},{"null":null},{"double":"Infinity"}])");
+        {"double":2.5},{"bool":true},{"null":null},{"double":0.0}])");
   EXPECT_TRUE(echoed);
   const auto handled = Named(events, "handled");
   ASSERT_EQ(handled.size(), 1u);
@@ -1163,8 +1166,9 @@ TEST(WireJsonTest, AnswersCrossAsTheirScriptKinds) {
         << error;
     EXPECT_EQ(wire.index(), c.wire.index());
     EXPECT_TRUE(wire == c.wire);
-    if (const double* d = std::get_if<double>(&wire))
+    if (const double* d = std::get_if<double>(&wire)) {
       EXPECT_EQ(std::signbit(*d), std::signbit(std::get<double>(c.wire)));
+    }
   }
 }
 
@@ -1181,6 +1185,120 @@ TEST(WireJsonTest, ArgumentsReadAsTheTranscriptPrintsThem) {
                                    "-Infinity", "a\ud83d\ude00", "lone \ufffd"])"));
   EXPECT_TRUE(shown[2].is_number_integer());
   EXPECT_TRUE(shown[3].is_number_float());
+}
+
+}  // namespace
+
+namespace {
+
+// The test application's messages but the one every context sends.
+std::vector<json> Replies(const std::vector<json>& events) {
+  std::vector<json> out;
+  for (const json& m : Named(events, "message"))
+    if (m["name"] != "contextCreated") out.push_back(m);
+  return out;
+}
+
+// A /dev/shm of this test's own, where it can have one (as root), so that
+// what other tests make there meanwhile is not counted.
+bool PrivateShm() {
+  return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV,
+                 "mode=1777") == 0;
+}
+
+std::set<std::string> ShmEntries() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A shared-memory message each way through the sub-process, in and out of
+// Chromium's sandbox: the host's region reaches the renderer whole, the
+// renderer's own region comes back with the same bytes, and neither leaves
+// anything in /dev/shm (anonymous regions, which a sandboxed renderer can
+// make and take as well).
+TEST_F(HostsimTest, SharedMemoryMessagesCrossBothWays) {
+  struct Case {
+    const char* what;
+    const char* sandbox;
+    const char* shared;  // the step's "shared" object
+    std::string bytes;   // what the region holds
+  };
+  std::string pattern(100u << 20, '\0');
+  for (size_t i = 0; i < pattern.size(); ++i)
+    pattern[i] = static_cast<char>(i % 251);
+  const Case kCases[] = {
+      {"one byte", "", R"({"text": "x"})", "x"},
+      {"text, sandboxed", R"("sandbox": true,)", R"({"text": "caf\u00e9"})",
+       "caf\xC3\xA9"},
+      {"100 MiB, sandboxed", R"("sandbox": true,)",
+       R"({"bytes": 104857600})", pattern},
+  };
+  const bool private_shm = PrivateShm();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::set<std::string> before = ShmEntries();
+    const Result result = RunScenario(
+        std::string("{") + c.sandbox +
+        R"("frames": [{"name": "main", "url": "https://app.test/"}],
+           "steps": [{"message": {"frame": "main", "name": "SharedEcho",
+                                  "shared": )" +
+        c.shared + "}}]}");
+    ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+    const auto messages = Replies(Events(result));
+    ASSERT_EQ(messages.size(), 3u);
+    // As the renderer's handler saw it: valid, read-only, no argument list,
+    // no copy, its region as large as sent.
+    EXPECT_EQ(messages[0]["name"], "sharedInfo");
+    EXPECT_EQ(messages[0]["args"],
+              json::parse(R"([{"bool":true},{"bool":true},{"bool":true},
+                             {"bool":true},{"bool":true},{"double":)" +
+                          std::to_string(c.bytes.size()) + ".0}]"));
+    EXPECT_EQ(messages[1]["name"], "sharedEcho");
+    EXPECT_FALSE(messages[1].contains("args"));
+    EXPECT_EQ(messages[1]["shared"]["bytes"], c.bytes.size());
+    EXPECT_EQ(messages[1]["shared"]["sha256"], hostsim::Sha256Hex(c.bytes));
+    // Sending uses the message up; Build uses the builder up.
+    EXPECT_EQ(messages[2]["args"],
+              json::parse(R"([{"bool":false},{"bool":false}])"));
+    if (private_shm) {
+      EXPECT_EQ(ShmEntries(), before);
+    }
+  }
+  if (!private_shm) std::printf("no /dev/shm of its own: not checked\n");
+}
+
+// Nested lists and dictionaries both ways: hostsim's step gives them, the
+// renderer copies each entry out of the received list and sends it back,
+// and hostsim prints them as the step gave them, a dictionary's keys in
+// the order base::Value keeps them.
+TEST_F(HostsimTest, NestedArgumentsCrossBothWays) {
+  const char* const kArgs = R"([
+      {"list": []}, {"dict": {}},
+      {"list": [{"int": 1}, {"list": [{"string": "deep"}, {"null": null}]}]},
+      {"dict": {"b": {"bool": true}, "a": {"list": [{"double": 2.5}]},
+                "\u00e9": {"dict": {"x": {"int": -1}}}}}
+    ])";
+  const Result result = RunScenario(
+      std::string(R"({"frames": [{"name": "main", "url": "https://app.test/"}],
+          "steps": [{"message": {"frame": "main", "name": "EchoNested",
+                                 "args": )") +
+      kArgs + "}}]}");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto messages = Replies(Events(result));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["name"], "echoNested");
+  EXPECT_EQ(messages[0]["args"], json::parse(kArgs));
+  // The printed order: "a" < "b" < "é" (UTF-8 bytes).
+  bool ordered = false;
+  for (const std::string& line : result.out)
+    ordered = ordered ||
+              line.find(R"({"dict":{"a":{"list")") != std::string::npos;
+  EXPECT_TRUE(ordered);
 }
 
 }  // namespace

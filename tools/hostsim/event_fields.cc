@@ -19,7 +19,7 @@ constexpr const char* kCommonFields[] = {"event", "step", "time_ms"};
 // One row a kind of event, as README.md's Transcript section describes them.
 constexpr EventKind kEventKinds[] = {
     {"started", {"pid", "command_line"}},
-    {"message", {"frame", "name", "args"}},
+    {"message", {"frame", "name", "args", "shared"}},
     {"prompt",
      {"frame", "origin_url", "text", "default", "record", "error", "rule",
       "answer", "refused"}},

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 #include <type_traits>
@@ -39,29 +40,47 @@ std::u16string Ascii16(const char* text) {
   return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
+void WriteWireValue(const cefsim::WireValue& value, JsonWriter* json);
+
 void WriteWireValues(const cefsim::WireValueList& values, JsonWriter* json) {
   json->BeginArray();
-  for (const cefsim::WireValue& value : values) {
-    json->BeginObject();
-    std::visit(
-        [json](const auto& v) {
-          using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, std::monostate>) {
-            json->Key("null").Null();
-          } else if constexpr (std::is_same_v<T, bool>) {
-            json->Key("bool").Bool(v);
-          } else if constexpr (std::is_same_v<T, int32_t>) {
-            json->Key("int").Int(v);
-          } else if constexpr (std::is_same_v<T, double>) {
-            json->Key("double").Double(v);
-          } else {
-            json->Key("string").String(v);
-          }
-        },
-        value);
-    json->EndObject();
-  }
+  for (const cefsim::WireValue& value : values)
+    WriteWireValue(value, json);
   json->EndArray();
+}
+
+// One argument as a step gives it: {"int": 7}, {"list": [...]},
+// {"dict": {"key": {...}}}.
+void WriteWireValue(const cefsim::WireValue& value, JsonWriter* json) {
+  json->BeginObject();
+  std::visit(
+      [json](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          json->Key("null").Null();
+        } else if constexpr (std::is_same_v<T, bool>) {
+          json->Key("bool").Bool(v);
+        } else if constexpr (std::is_same_v<T, int32_t>) {
+          json->Key("int").Int(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          json->Key("double").Double(v);
+        } else if constexpr (std::is_same_v<T, std::u16string>) {
+          json->Key("string").String(v);
+        } else if constexpr (std::is_same_v<T,
+                                            cefsim::WireBox<cefsim::WireList>>) {
+          json->Key("list");
+          WriteWireValues(v->items, json);
+        } else {
+          json->Key("dict").BeginObject();
+          for (const auto& [key, entry] : v->entries) {
+            json->Key(key);
+            WriteWireValue(entry, json);
+          }
+          json->EndObject();
+        }
+      },
+      value);
+  json->EndObject();
 }
 
 void WriteRecordValues(const std::vector<pelk_hostkit::RecordValue>& values,
@@ -182,6 +201,13 @@ EvaluationSeen AwaitEvaluation(pelk_hostkit::EvaluationRequest& request,
 }
 
 }  // namespace
+
+std::string_view SharedBytes(const cefsim::SharedFrameMessageMsg& message) {
+  if (!message.region)
+    return {};
+  return std::string_view(reinterpret_cast<const char*>(message.region->memory()),
+                          message.region->size());
+}
 
 HostSimulator::HostSimulator(const Scenario& scenario,
                              const RunOptions& options,
@@ -319,6 +345,17 @@ void HostSimulator::Handle(const cefsim::ChildToHostMessage& message) {
           json.Key("name").String(m.name);
           json.Key("args");
           WriteWireValues(m.args, &json);
+          transcript_.Emit(json);
+        } else if constexpr (std::is_same_v<T, cefsim::SharedFrameMessageMsg>) {
+          if (HandleSharedAwaitResult(m)) return;
+          JsonWriter json = transcript_.Begin("message");
+          json.Key("frame").String(m.frame);
+          json.Key("name").String(m.name);
+          const std::string_view bytes = SharedBytes(m);
+          json.Key("shared").BeginObject();
+          json.Key("bytes").Int(static_cast<int64_t>(bytes.size()));
+          json.Key("sha256").Utf8(Sha256Hex(bytes));
+          json.EndObject();
           transcript_.Emit(json);
         } else if constexpr (std::is_same_v<T, cefsim::PromptMsg>) {
           HandlePrompt(m);
@@ -558,6 +595,20 @@ bool HostSimulator::HandleAwaitResult(const cefsim::FrameMessageMsg& message) {
   return true;
 }
 
+bool HostSimulator::HandleSharedAwaitResult(
+    const cefsim::SharedFrameMessageMsg& message) {
+  if (message.name != Ascii16(pelk_wire::kAwaitResultMessageName))
+    return false;
+  std::string id;
+  std::string_view text;
+  std::string error;
+  if (!ReadAwaitRegion(SharedBytes(message), &id, &text, &error) ||
+      !awaits_.count(id))
+    return false;
+  EmitAwait(id, message.frame, "shared", text);
+  return true;
+}
+
 void HostSimulator::EmitAwait(const std::string& id,
                               const std::u16string& frame, const char* form,
                               std::string_view json_text) {
@@ -630,12 +681,10 @@ bool HostSimulator::HandleAsyncCall(const cefsim::FrameMessageMsg& message) {
     case AsyncAnswer::Kind::kNever:
       return true;
     case AsyncAnswer::Kind::kEcho:
+      // The arguments as they came, not as printed: one list.
       reply.fulfilled = true;
       reply.shown = shown_args;
-      if (!JsonToWire(shown_args, &reply.value, &error)) {
-        Fail("cannot answer async call " + std::to_string(*id) + ": " + error);
-        return true;
-      }
+      reply.value = cefsim::WireListOf(args);
       break;
     case AsyncAnswer::Kind::kAnswer:
       reply.fulfilled = true;
@@ -730,6 +779,16 @@ bool HostSimulator::RunStep(const Step& step) {
       [this](const auto& s) -> bool {
         using T = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<T, MessageStep>) {
+          if (s.shared) {
+            std::shared_ptr<cefsim::SharedRegion> region =
+                cefsim::SharedRegion::Create(s.shared->size());
+            if (!region)
+              return Fail("cannot make a shared-memory region of " +
+                          std::to_string(s.shared->size()) + " bytes");
+            std::memcpy(region->memory(), s.shared->data(), s.shared->size());
+            return Send(cefsim::SharedProcessMessageMsg{kBrowserId, s.frame,
+                                                        s.name, region});
+          }
           cefsim::ProcessMessageMsg message;
           message.browser = kBrowserId;
           message.frame = s.frame;

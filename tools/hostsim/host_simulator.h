@@ -27,6 +27,10 @@ class SubProcess;
 
 namespace hostsim {
 
+// The bytes of a shared-memory message from the sub-process, as its region
+// holds them (valid while |message| lives).
+std::string_view SharedBytes(const cefsim::SharedFrameMessageMsg& message);
+
 struct RunOptions {
   std::string subprocess;  // the executable to start
   std::chrono::milliseconds timeout{30000};  // bound on each wait
@@ -83,6 +87,7 @@ class HostSimulator {
   // False when the message is not one of these, or not well-formed; it is
   // then written as a plain message event.
   bool HandleAwaitResult(const cefsim::FrameMessageMsg& message);
+  bool HandleSharedAwaitResult(const cefsim::SharedFrameMessageMsg& message);
   void EmitAwait(const std::string& id, const std::u16string& frame,
                  const char* form, std::string_view json_text);
   bool HandleAsyncCall(const cefsim::FrameMessageMsg& message);

@@ -135,6 +135,16 @@ JsonWriter& JsonWriter::Key(std::string_view key) {
   return *this;
 }
 
+JsonWriter& JsonWriter::Key(const std::u16string& key) {
+  const size_t bound = max_string_;
+  max_string_ = 0;
+  String(key);
+  max_string_ = bound;
+  out_.push_back(':');
+  after_key_ = true;
+  return *this;
+}
+
 namespace {
 
 // The byte count of |text| in UTF-8, a lone surrogate counted as U+FFFD.

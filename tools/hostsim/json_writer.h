@@ -26,6 +26,8 @@ class JsonWriter {
   JsonWriter& BeginArray();
   JsonWriter& EndArray();
   JsonWriter& Key(std::string_view key);  // plain ASCII keys
+  // Any key, escaped as a string is; never bounded.
+  JsonWriter& Key(const std::u16string& key);
 
   JsonWriter& String(const std::u16string& text);
   JsonWriter& Utf8(std::string_view text);  // invalid bytes become U+FFFD

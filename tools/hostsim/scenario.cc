@@ -154,7 +154,7 @@ cefsim::WireValue ParseArg(const json& value, const std::string& where) {
   CheckObject(value, where);
   if (value.size() != 1)
     Bad(where, "expected one of {\"string\"|\"int\"|\"double\"|\"bool\"|"
-               "\"null\": ...}");
+               "\"null\"|\"list\"|\"dict\": ...}");
   const std::string kind = value.begin().key();
   const json& payload = value.begin().value();
   const std::string at = where + "." + kind;
@@ -166,7 +166,42 @@ cefsim::WireValue ParseArg(const json& value, const std::string& where) {
   if (kind == "double") return ParseDouble(payload, at);
   if (kind == "bool") return Flag(payload, at);
   if (kind == "null") return std::monostate();
+  if (kind == "list") {
+    if (!payload.is_array()) Bad(at, "expected a list of arguments");
+    cefsim::WireValueList items;
+    for (size_t i = 0; i < payload.size(); ++i)
+      items.push_back(ParseArg(payload[i], at + "[" + std::to_string(i) + "]"));
+    return cefsim::WireListOf(std::move(items));
+  }
+  if (kind == "dict") {
+    CheckObject(payload, at);
+    std::vector<std::pair<std::u16string, cefsim::WireValue>> entries;
+    for (auto it = payload.begin(); it != payload.end(); ++it) {
+      const std::string key_at = at + "." + it.key();
+      entries.emplace_back(Text16(json(it.key()), key_at),
+                           ParseArg(it.value(), key_at));
+    }
+    return cefsim::WireDictOf(std::move(entries));
+  }
   Bad(where, "unknown argument kind \"" + kind + "\"");
+}
+
+// A region's content: {"text": s} (its UTF-8) or {"bytes": n} (byte i is
+// i % 251, a pattern that no page size repeats).
+std::string ParseShared(const json& value, const std::string& where) {
+  CheckObject(value, where);
+  if (value.size() != 1 || !(value.contains("text") || value.contains("bytes")))
+    Bad(where, "expected {\"text\": s} or {\"bytes\": n}");
+  if (value.contains("text")) {
+    std::string text = Text(value["text"], where + ".text");
+    if (text.empty()) Bad(where + ".text", "a region holds at least a byte");
+    return text;
+  }
+  const int64_t n = Integer(value["bytes"], 1, INT32_MAX, where + ".bytes");
+  std::string bytes(static_cast<size_t>(n), '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i % 251);
+  return bytes;
 }
 
 pelk_hostkit::RecordValue ParseRecordValue(const json& value,
@@ -538,7 +573,7 @@ class Parser {
                   "\" step needs \"process_type\": \"renderer\"");
     if (kind == "message") {
       CheckObject(body, at);
-      CheckKeys(body, {"frame", "name", "args"}, at);
+      CheckKeys(body, {"frame", "name", "args", "shared"}, at);
       MessageStep step;
       step.frame = Text16(Member(body, "frame", at), at + ".frame");
       CheckFrame(step.frame, at + ".frame");
@@ -549,6 +584,11 @@ class Parser {
         for (size_t i = 0; i < args.size(); ++i)
           step.args.push_back(
               ParseArg(args[i], at + ".args[" + std::to_string(i) + "]"));
+      }
+      if (body.contains("shared")) {
+        if (body.contains("args"))
+          Bad(at, "a shared-memory message has no \"args\"");
+        step.shared = ParseShared(body["shared"], at + ".shared");
       }
       return step;
     }

@@ -64,6 +64,8 @@ struct MessageStep {
   std::u16string frame;
   std::u16string name;
   cefsim::WireValueList args;
+  // Set for a shared-memory message: the region's bytes.
+  std::optional<std::string> shared;
 };
 struct LoadStep {
   FrameSpec frame;

@@ -24,8 +24,16 @@ json WireToJson(const cefsim::WireValue& value) {
           if (std::isnan(v)) return "NaN";
           if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
           return v;
-        } else {
+        } else if constexpr (std::is_same_v<T, std::u16string>) {
           return Utf16ToUtf8(v);
+        } else if constexpr (std::is_same_v<T,
+                                            cefsim::WireBox<cefsim::WireList>>) {
+          return WireListToJson(v->items);
+        } else {
+          json object = json::object();
+          for (const auto& [key, entry] : v->entries)
+            object[Utf16ToUtf8(key)] = WireToJson(entry);
+          return object;
         }
       },
       value);
@@ -64,8 +72,29 @@ bool JsonToWire(const json& value, cefsim::WireValue* out,
     case json::value_t::string:
       *out = Utf8ToUtf16(value.get_ref<const std::string&>());
       return true;
+    case json::value_t::array: {
+      cefsim::WireValueList items;
+      items.reserve(value.size());
+      for (const json& item : value) {
+        items.emplace_back();
+        if (!JsonToWire(item, &items.back(), error)) return false;
+      }
+      *out = cefsim::WireListOf(std::move(items));
+      return true;
+    }
+    case json::value_t::object: {
+      std::vector<std::pair<std::u16string, cefsim::WireValue>> entries;
+      entries.reserve(value.size());
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        entries.emplace_back(Utf8ToUtf16(it.key()), cefsim::WireValue());
+        if (!JsonToWire(it.value(), &entries.back().second, error))
+          return false;
+      }
+      *out = cefsim::WireDictOf(std::move(entries));
+      return true;
+    }
     default:
-      *error = "the channel carries no lists or dictionaries yet";
+      *error = "a value of no JSON kind";
       return false;
   }
 }

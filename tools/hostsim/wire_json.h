@@ -13,13 +13,15 @@
 namespace hostsim {
 
 // null, bool, int, double (NaN and the infinities as the strings "NaN",
-// "Infinity", "-Infinity", as the transcript prints them), string.
+// "Infinity", "-Infinity", as the transcript prints them), string, and
+// lists and dictionaries as arrays and objects.
 nlohmann::json WireToJson(const cefsim::WireValue& value);
 nlohmann::json WireListToJson(const cefsim::WireValueList& values);
 
 // A scenario's JSON value as a message carries it: an integer in the
-// int32 range as an int, any other number as a double. False with |error|
-// for a value the channel cannot carry.
+// int32 range as an int, any other number as a double, arrays and objects
+// as lists and dictionaries. False with |error| for a value the channel
+// cannot carry.
 bool JsonToWire(const nlohmann::json& value, cefsim::WireValue* out,
                 std::string* error);
 

@@ -364,11 +364,6 @@ void CefSetCrashKeyValue(const CefString& key, const CefString& value) {}
 
 void CefSetDataDirectoryForTests(const CefString& dir) {}
 
-CefRefPtr<CefSharedProcessMessageBuilder>
-CefSharedProcessMessageBuilder::Create(const CefString& name,
-                                       size_t byte_size) {
-  return {};
-}
 
 
 CefRefPtr<CefStreamReader> CefStreamReader::CreateForData(void* data,
@@ -489,9 +484,6 @@ CefRefPtr<CefV8Value> CefV8Value::CreatePromise() {
   return {};
 }
 
-CefRefPtr<CefValue> CefValue::Create() {
-  return {};
-}
 
 CefRefPtr<CefWaitableEvent> CefWaitableEvent::CreateWaitableEvent(
     bool automatic_reset,
