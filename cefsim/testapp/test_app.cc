@@ -232,12 +232,8 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
     Send(frame, out);
     return true;
   }
-  // A reply to an async call comes back as "replySeen", so that a test sees
-  // what reached the renderer and in which order.
-  const bool reply = name == CefString("executeInPelkAsyncReply");
-  if (name == CefString("Echo") || reply) {
-    CefRefPtr<CefProcessMessage> out =
-        CefProcessMessage::Create(reply ? "replySeen" : "echo");
+  if (name == CefString("Echo")) {
+    CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("echo");
     CefRefPtr<CefListValue> args = out->GetArgumentList();
     for (size_t i = 0; i < in->GetSize(); ++i) {
       switch (in->GetType(i)) {
@@ -259,8 +255,6 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
       }
     }
     Send(frame, out);
-    if (reply)
-      return true;
     CefRefPtr<CefProcessMessage> sent = CefProcessMessage::Create("echoSent");
     sent->GetArgumentList()->SetBool(0, out->IsValid());
     Send(frame, sent);
@@ -287,11 +281,14 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
     Send(frame, out);
     return true;
   }
-  if (name == CefString("EchoNested")) {
+  // A reply to an async call comes back as "replySeen", so that a test sees
+  // what reached the renderer and in which order.
+  const bool reply = name == CefString("executeInPelkAsyncReply");
+  if (name == CefString("EchoNested") || reply) {
     // Each entry set from the received (read-only) list's own GetValue:
     // nested lists and dictionaries are copied in.
     CefRefPtr<CefProcessMessage> out =
-        CefProcessMessage::Create("echoNested");
+        CefProcessMessage::Create(reply ? "replySeen" : "echoNested");
     CefRefPtr<CefListValue> args = out->GetArgumentList();
     for (size_t i = 0; i < in->GetSize(); ++i)
       args->SetValue(i, in->GetValue(i));

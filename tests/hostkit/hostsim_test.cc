@@ -1302,3 +1302,41 @@ TEST_F(HostsimTest, NestedArgumentsCrossBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers of every shape reach the page as nested values; an echo gives the
+// arguments back as they came; a message that is no call gets no reply.
+TEST_F(HostsimTest, NestedAnswersAndEchoesReachThePage) {
+  const std::string scenario = R"json({
+    "async_calls": true,
+    "frames": [{"name": "main", "url": "https://app.test/",
+                "script": "sendValues('executeInPelkAsync', 1, 'nested'); sendValues('executeInPelkAsync', 2, 'echo me', 2.5, true, null); sendValues('executeInPelkAsync', 0, 'id 0'); sendValues('executeInPelkAsync', 'three');"}],
+    "async_rules": [
+      {"match": {"args": ["nested"]}, "answer": {"z": [1, {"b": null}, 2147483648], "a": "x"}}
+    ],
+    "async": "echo",
+    "steps": [{"wait": {"ms": 1}}],
+    "expect": [
+      {"event": "async_reply", "id": 2, "value": ["echo me", 2.5, true, null]},
+      {"event": "message", "name": "executeInPelkAsync", "args": [{"int": 0}, {"string": "id 0"}]},
+      {"event": "message", "name": "executeInPelkAsync", "args": [{"string": "three"}]},
+      {"none": {"event": "async_call", "id": 0}}
+    ]
+  })json";
+  const Result result = RunScenario(scenario, "--stable");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto events = Events(result);
+  EXPECT_EQ(Named(events, "async_call").size(), 2u);
+  std::vector<json> seen;
+  for (const json& e : Named(events, "message"))
+    if (e["name"] == "replySeen") seen.push_back(e["args"]);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], json::parse(R"([{"int":1},{"bool":true},
+    {"dict":{"a":{"string":"x"},
+             "z":{"list":[{"int":1},{"dict":{"b":{"null":null}}},{"double":2147483648.0}]}}}])"));
+  EXPECT_EQ(seen[1], json::parse(R"([{"int":2},{"bool":true},
+    {"list":[{"string":"echo me"},{"double":2.5},{"bool":true},{"null":null}]}])"));
+}
+
+}  // namespace
