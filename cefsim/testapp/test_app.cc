@@ -89,6 +89,34 @@ class ProbeHandler : public CefV8Handler {
       frame_->SendProcessMessage(PID_BROWSER, message);
       return true;
     }
+    if (name == CefString("sendAwaitRegion")) {
+      // sendAwaitRegion(id, text[, counted]): "EvaluateJavaScriptAwaitResult"
+      // in its shared-memory form, as the product lays it out (u32 LE id
+      // bytes, u64 LE text bytes, the id, the text); |counted| replaces the
+      // text's count in the header, for a header that lies.
+      const std::string id =
+          arguments.size() > 0 ? arguments[0]->GetStringValue().ToString() : "";
+      const std::string text =
+          arguments.size() > 1 ? arguments[1]->GetStringValue().ToString() : "";
+      const uint64_t counted = arguments.size() > 2
+                                   ? static_cast<uint64_t>(
+                                         arguments[2]->GetDoubleValue())
+                                   : text.size();
+      CefRefPtr<CefSharedProcessMessageBuilder> builder =
+          CefSharedProcessMessageBuilder::Create(
+              "EvaluateJavaScriptAwaitResult", 12 + id.size() + text.size());
+      if (!builder->IsValid())
+        return true;
+      uint8_t* region = static_cast<uint8_t*>(builder->Memory());
+      for (int i = 0; i < 4; ++i)
+        region[i] = static_cast<uint8_t>(id.size() >> (8 * i));
+      for (int i = 0; i < 8; ++i)
+        region[4 + i] = static_cast<uint8_t>(counted >> (8 * i));
+      std::memcpy(region + 12, id.data(), id.size());
+      std::memcpy(region + 12 + id.size(), text.data(), text.size());
+      frame_->SendProcessMessage(PID_BROWSER, builder->Build());
+      return true;
+    }
     if (name == CefString("probe")) {
       CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("probe");
       size_t index = 0;
@@ -153,6 +181,9 @@ void TestApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
   global->SetValue("native", CefV8Value::CreateFunction("native", handler),
                    V8_PROPERTY_ATTRIBUTE_NONE);
   global->SetValue("send", CefV8Value::CreateFunction("send", handler),
+                   V8_PROPERTY_ATTRIBUTE_NONE);
+  global->SetValue("sendAwaitRegion",
+                   CefV8Value::CreateFunction("sendAwaitRegion", handler),
                    V8_PROPERTY_ATTRIBUTE_NONE);
   global->SetValue("sendValues",
                    CefV8Value::CreateFunction("sendValues", handler),

@@ -1340,3 +1340,29 @@ TEST_F(HostsimTest, NestedAnswersAndEchoesReachThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shared-memory form of a result: read from the region by its header;
+// a header that lies leaves it a plain message.
+TEST_F(HostsimTest, SharedMemoryResultsAreReadFromTheRegion) {
+  const std::string scenario = R"json({
+    "frames": [{"name": "main", "url": "https://app.test/"}],
+    "steps": [
+      {"await": {"frame": "main", "script": "s", "id": "big", "wait": false}},
+      {"await": {"frame": "main", "script": "s", "id": "lies", "wait": false, "timeout_ms": 300}},
+      {"message": {"frame": "main", "name": "Eval", "args": [{"string": "sendAwaitRegion('big', JSON.stringify({value: ['é'.repeat(40000), 7], type: 'array'})); sendAwaitRegion('lies', '{}', 3)"}, {"string": "u"}]}},
+      {"wait": {"ms": 400}}
+    ],
+    "expect": [
+      {"event": "await", "id": "big", "form": "shared", "outcome": "value", "type": "array",
+       "bytes": 80031, "value": [{"bytes": 80000}, 7]},
+      {"event": "message", "name": "EvaluateJavaScriptAwaitResult", "shared": {"bytes": 18}},
+      {"event": "await", "id": "lies", "outcome": "timeout"}
+    ]
+  })json";
+  const Result result = RunScenario(scenario, "--stable");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+}
+
+}  // namespace
