@@ -1,6 +1,7 @@
 #include "app/sub_proc_app.h"
 
 #include "bridge/script_handler.h"
+#include "evaluate/await_request.h"
 #include "evaluate/evaluation_request.h"
 
 namespace pelk {
@@ -22,12 +23,19 @@ void SubProcApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
   InstallScriptFunctions(browser, context);
 }
 
+void SubProcApp::OnContextReleased(CefRefPtr<CefBrowser> /* browser */,
+                                   CefRefPtr<CefFrame> /* frame */,
+                                   CefRefPtr<CefV8Context> context) {
+  ReleaseAwaits(context);
+}
+
 bool SubProcApp::OnProcessMessageReceived(
     CefRefPtr<CefBrowser> /* browser */,
     CefRefPtr<CefFrame> frame,
     CefProcessId /* source_process */,
     CefRefPtr<CefProcessMessage> message) {
-  return HandleEvaluationRequest(frame, message);
+  return HandleEvaluationRequest(frame, message) ||
+         HandleAwaitRequest(frame, message);
 }
 
 }  // namespace pelk

@@ -17,10 +17,17 @@ set(PELK_CORE_SOURCES
   ${_root}/bridge/call_limits.cc
   ${_root}/bridge/prompt_script.cc
   ${_root}/bridge/script_handler.cc
+  ${_root}/evaluate/await_hand_off.cc
+  ${_root}/evaluate/await_outcome.cc
+  ${_root}/evaluate/await_request.cc
   ${_root}/evaluate/evaluation_request.cc
   ${_root}/evaluate/hand_off_result.cc
+  ${_root}/evaluate/pending_awaits.cc
   ${_root}/evaluate/result_text.cc
+  ${_root}/evaluate/value_json.cc
   ${_root}/platform/shared_memory.cc
+  ${_root}/text/exception_text.cc
+  ${_root}/text/json_text.cc
   ${_root}/text/utf16_to_utf8.cc
 )
 if(WIN32)

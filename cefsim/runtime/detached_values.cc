@@ -44,3 +44,10 @@ CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
   v->SetString(value.ToString16());
   return v;
 }
+
+CefRefPtr<CefV8Value> CefV8Value::CreateDate(CefBaseTime date) {
+  // Held as the time: the Date is made when the value enters script.
+  CefRefPtr<ScriptValue> v = NewDetachedValue(ScriptValue::Kind::kDate);
+  v->SetDate(date.val);
+  return v;
+}

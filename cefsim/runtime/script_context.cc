@@ -60,11 +60,14 @@ bool ScriptContext::Eval(const CefString& code,
     retval = eval.retval;
     return true;
   }
-  if (exception) {
-    host_->ReportException(browser_.get(), frame_.get(),
-                           exception->GetMessage().ToString16());
-  }
+  if (exception)
+    ReportCaught(exception->GetMessage().ToString16());
   return false;
+}
+
+void ScriptContext::ReportCaught(const std::u16string& message) {
+  if (valid_)
+    host_->ReportException(browser_.get(), frame_.get(), message);
 }
 
 std::optional<std::u16string> ScriptContext::AskHost(

@@ -25,6 +25,10 @@ class ScriptContext : public AbsentV8Context {
   // context lets go of the browser and the frame.
   void Invalidate();
 
+  // An exception that one of CEF's verbose catches caught (Eval's, or a
+  // call on a value): the page's error reporting sees it as uncaught.
+  void ReportCaught(const std::u16string& message);
+
   bool IsValid() override { return valid_; }
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
   CefRefPtr<CefFrame> GetFrame() override { return frame_; }

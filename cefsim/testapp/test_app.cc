@@ -1,5 +1,7 @@
 #include "cefsim/testapp/test_app.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -154,6 +156,146 @@ void Send(CefRefPtr<CefFrame> frame, CefRefPtr<CefProcessMessage> message) {
   frame->SendProcessMessage(PID_BROWSER, message);
 }
 
+// base::Time's epoch (1601) in microseconds before 1970's.
+constexpr int64_t kUnixEpochInBaseTime = INT64_C(11644473600000000);
+
+// cefapi(op, ...): CefV8Value's calls on script's own values, so that
+// script can check what they give. Outcomes of calls that may throw come
+// back as [result, HasException, the exception's message]; a null result
+// as the string "<null>".
+class ApiHandler : public CefV8Handler {
+ public:
+  bool Execute(const CefString& name,
+               CefRefPtr<CefV8Value> object,
+               const CefV8ValueList& args,
+               CefRefPtr<CefV8Value>& retval,
+               CefString& exception) override {
+    if (args.empty())
+      return false;
+    const std::string op = args[0]->GetStringValue().ToString();
+    auto arg = [&args](size_t i) {
+      return i < args.size() ? args[i] : CefV8Value::CreateUndefined();
+    };
+    CefRefPtr<CefV8Value> target = arg(1);
+    CefRefPtr<CefV8Value> key = arg(2);
+    const bool by_index = key->IsInt();
+    if (op == "keys") {
+      std::vector<CefString> keys;
+      if (!target->GetKeys(keys)) {
+        retval = CefV8Value::CreateNull();
+        return true;
+      }
+      retval = CefV8Value::CreateArray(static_cast<int>(keys.size()));
+      for (size_t i = 0; i < keys.size(); ++i)
+        retval->SetValue(static_cast<int>(i), CefV8Value::CreateString(keys[i]));
+    } else if (op == "get") {
+      retval = Outcome(target, by_index ? target->GetValue(key->GetIntValue())
+                                        : target->GetValue(key->GetStringValue()));
+    } else if (op == "set") {
+      const bool ok = by_index ? target->SetValue(key->GetIntValue(), arg(3))
+                               : target->SetValue(key->GetStringValue(), arg(3),
+                                                  V8_PROPERTY_ATTRIBUTE_NONE);
+      retval = Outcome(target, CefV8Value::CreateBool(ok));
+    } else if (op == "has") {
+      retval = CefV8Value::CreateBool(by_index
+                                          ? target->HasValue(key->GetIntValue())
+                                          : target->HasValue(key->GetStringValue()));
+    } else if (op == "del") {
+      const bool ok = by_index ? target->DeleteValue(key->GetIntValue())
+                               : target->DeleteValue(key->GetStringValue());
+      retval = Outcome(target, CefV8Value::CreateBool(ok));
+    } else if (op == "len") {
+      retval = CefV8Value::CreateInt(target->GetArrayLength());
+    } else if (op == "call" || op == "callRethrow") {
+      // cefapi('call', fn, receiver or undefined, args...)
+      CefV8ValueList rest(args.begin() + std::min<size_t>(3, args.size()),
+                          args.end());
+      CefRefPtr<CefV8Value> receiver = key->IsUndefined() ? nullptr : key;
+      if (op == "callRethrow")
+        target->SetRethrowExceptions(true);
+      CefRefPtr<CefV8Value> result = target->ExecuteFunction(receiver, rest);
+      if (op == "callRethrow")
+        return true;  // the exception, if any, goes on into script
+      retval = Outcome(target, result);
+    } else if (op == "promise") {
+      retval = CefV8Value::CreatePromise();
+    } else if (op == "resolve") {
+      retval = CefV8Value::CreateBool(
+          target->ResolvePromise(args.size() > 2 ? key : nullptr));
+    } else if (op == "reject") {
+      retval = CefV8Value::CreateBool(
+          target->RejectPromise(key->GetStringValue()));
+    } else if (op == "flags") {
+      retval = CefV8Value::CreateString(Flags(target) +
+                                        (target->IsPromise() ? ",promise" : ""));
+    } else if (op == "date") {
+      CefBaseTime time;
+      time.val = static_cast<int64_t>(target->GetDoubleValue() * 1000) +
+                 kUnixEpochInBaseTime;
+      retval = CefV8Value::CreateDate(time);
+    } else if (op == "dateMs") {
+      retval = CefV8Value::CreateDouble(
+          static_cast<double>(target->GetDateValue().val -
+                              kUnixEpochInBaseTime) / 1000);
+    } else if (op == "array") {
+      retval = CefV8Value::CreateArray(target->GetIntValue());
+    } else if (op == "object") {
+      retval = CefV8Value::CreateObject(nullptr, nullptr);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static CefRefPtr<CefV8Value> Outcome(CefRefPtr<CefV8Value> target,
+                                       CefRefPtr<CefV8Value> result) {
+    CefRefPtr<CefV8Value> out = CefV8Value::CreateArray(3);
+    out->SetValue(0, result ? result : CefV8Value::CreateString("<null>"));
+    out->SetValue(1, CefV8Value::CreateBool(target->HasException()));
+    CefRefPtr<CefV8Exception> e = target->GetException();
+    out->SetValue(2, CefV8Value::CreateString(e ? e->GetMessage() : ""));
+    return out;
+  }
+
+  IMPLEMENT_REFCOUNTING(ApiHandler);
+};
+
+// The two handlers that "Await" gives a promise's then: each sends
+// "settled" [fulfilled or rejected, the value's flags, its string, or for
+// an object its `message`].
+class SettleHandler : public CefV8Handler {
+ public:
+  explicit SettleHandler(CefRefPtr<CefFrame> frame) : frame_(frame) {}
+
+  bool Execute(const CefString& name,
+               CefRefPtr<CefV8Value> object,
+               const CefV8ValueList& args,
+               CefRefPtr<CefV8Value>& retval,
+               CefString& exception) override {
+    CefRefPtr<CefV8Value> v =
+        args.empty() ? CefV8Value::CreateUndefined() : args[0];
+    CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create("settled");
+    CefRefPtr<CefListValue> list = m->GetArgumentList();
+    list->SetString(0, name);
+    list->SetString(1, Flags(v));
+    if (v->IsObject()) {
+      CefRefPtr<CefV8Value> message = v->GetValue("message");
+      list->SetString(2, message ? message->GetStringValue() : CefString());
+    } else if (v->IsString()) {
+      list->SetString(2, v->GetStringValue());
+    } else {
+      list->SetInt(2, v->GetIntValue());
+    }
+    Send(frame_, m);
+    return true;
+  }
+
+ private:
+  CefRefPtr<CefFrame> frame_;
+  IMPLEMENT_REFCOUNTING(SettleHandler);
+};
+
 }  // namespace
 
 void TestApp::OnBeforeCommandLineProcessing(
@@ -187,6 +329,9 @@ void TestApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
                    V8_PROPERTY_ATTRIBUTE_NONE);
   global->SetValue("sendValues",
                    CefV8Value::CreateFunction("sendValues", handler),
+                   V8_PROPERTY_ATTRIBUTE_NONE);
+  global->SetValue("cefapi",
+                   CefV8Value::CreateFunction("cefapi", new ApiHandler()),
                    V8_PROPERTY_ATTRIBUTE_NONE);
   // Script that the test asks to run inside the callback.
   const CefString on_created = CefCommandLine::GetGlobalCommandLine()
@@ -260,6 +405,66 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
     } else {
       args->SetNull(1);
     }
+    Send(frame, out);
+    return true;
+  }
+  if (name == CefString("Await")) {
+    // Eval's value, awaited as a host would: its then called with two
+    // CreateFunction handlers. "awaitStarted" [IsPromise, then's call gave
+    // a value] goes out before Exit, "exited" after it.
+    CefRefPtr<CefV8Context> context = frame->GetV8Context();
+    if (!context || !context->Enter())
+      return false;
+    CefRefPtr<CefV8Value> retval;
+    CefRefPtr<CefV8Exception> exception;
+    context->Eval(in->GetString(0), frame->GetURL(), 1, retval, exception);
+    CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("awaitStarted");
+    out->GetArgumentList()->SetBool(0, retval && retval->IsPromise());
+    bool called = false;
+    if (retval && retval->IsObject()) {
+      CefRefPtr<CefV8Value> then = retval->GetValue("then");
+      CefRefPtr<SettleHandler> settle = new SettleHandler(frame);
+      if (then && then->IsFunction()) {
+        called = then->ExecuteFunction(
+                     retval, {CefV8Value::CreateFunction("fulfilled", settle),
+                              CefV8Value::CreateFunction("rejected", settle)}) !=
+                 nullptr;
+      }
+    }
+    out->GetArgumentList()->SetBool(1, called);
+    Send(frame, out);
+    context->Exit();
+    Send(frame, CefProcessMessage::Create("exited"));
+    return true;
+  }
+  if (name == CefString("Outside")) {
+    // What the calls that need a context do outside every context:
+    // "outside" [GetValue, HasValue, GetKeys, SetValue by index,
+    // CreateArray, CreateObject, CreatePromise, ExecuteFunction, the
+    // CreateDate value's time in ms], in order.
+    CefRefPtr<CefV8Context> context = frame->GetV8Context();
+    if (!context || !context->Enter())
+      return false;
+    CefRefPtr<CefV8Value> global = context->GetGlobal();
+    CefRefPtr<CefV8Value> fn = global->GetValue("probe");
+    context->Exit();
+    CefRefPtr<CefProcessMessage> out = CefProcessMessage::Create("outside");
+    CefRefPtr<CefListValue> list = out->GetArgumentList();
+    std::vector<CefString> keys;
+    list->SetBool(0, global->GetValue("probe") != nullptr);
+    list->SetBool(1, global->HasValue("probe"));
+    list->SetBool(2, global->GetKeys(keys));
+    list->SetBool(3, global->SetValue(0, CefV8Value::CreateInt(1)));
+    list->SetBool(4, CefV8Value::CreateArray(1) != nullptr);
+    list->SetBool(5, CefV8Value::CreateObject(nullptr, nullptr) != nullptr);
+    list->SetBool(6, CefV8Value::CreatePromise() != nullptr);
+    list->SetBool(7, fn && fn->ExecuteFunction(nullptr, {}) != nullptr);
+    CefBaseTime time;
+    time.val = kUnixEpochInBaseTime + 1500000;
+    CefRefPtr<CefV8Value> date = CefV8Value::CreateDate(time);
+    list->SetDouble(8, date ? static_cast<double>(date->GetDateValue().val -
+                                                  kUnixEpochInBaseTime) / 1000
+                            : -1);
     Send(frame, out);
     return true;
   }

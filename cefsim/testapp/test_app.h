@@ -26,6 +26,8 @@
 //                      succeeded, GetSize after it, Remove, Clear or SetNull
 //                      succeeded, Copy's IsReadOnly, SetInt on the copy's
 //                      list succeeded]
+//   "awaitStarted", "settled", "exited"  for "Await" (see test_app.cc)
+//   "outside"         for "Outside" (see test_app.cc)
 //   "echoNested"      the arguments of an "EchoNested" message, each set
 //                     from the received list's GetValue
 //   "sharedInfo"      for a "SharedEcho" shared-memory message: [IsValid,
@@ -36,7 +38,9 @@
 //                     sending, the builder's IsValid after Build]
 // Messages it handles: "Eval" [code, url, start line (optional)],
 // "Echo" [...], "EchoNested" [...], "SharedEcho" (shared memory),
-// "FrameInfo" [], "ReadOnly" [...].
+// "FrameInfo" [], "ReadOnly" [...], "Await" [code], "Outside" [].
+// Script also gets cefapi(op, ...), CefV8Value's calls on its own values
+// (see test_app.cc).
 // Script also gets native(mode, value): mode "return" yields value, "throw"
 // throws value's text, "false" returns false with a retval, "none" returns
 // true without one; and send(name, text...), which sends a process message

@@ -129,8 +129,9 @@ class FakeFrame : public cefsim::AbsentFrame {
   CefRefPtr<CefV8Context> context;
   std::string url = "https://main.example/";
   std::vector<CefRefPtr<CefProcessMessage>> sent;
+  bool valid = true;
 
-  bool IsValid() override { return true; }
+  bool IsValid() override { return valid; }
   bool IsMain() override { return true; }
   int64_t GetIdentifier() override { return 1; }
   CefString GetURL() override { return CefString(url); }

@@ -470,21 +470,6 @@ CefRefPtr<CefV8Value> CefV8Value::CreateArrayBuffer(
   return {};
 }
 
-CefRefPtr<CefV8Value> CefV8Value::CreateDate(CefBaseTime date) {
-  return {};
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreateObject(
-    CefRefPtr<CefV8Accessor> accessor,
-    CefRefPtr<CefV8Interceptor> interceptor) {
-  return {};
-}
-
-CefRefPtr<CefV8Value> CefV8Value::CreatePromise() {
-  return {};
-}
-
-
 CefRefPtr<CefWaitableEvent> CefWaitableEvent::CreateWaitableEvent(
     bool automatic_reset,
     bool initially_signaled) {

@@ -17,16 +17,8 @@ std::vector<V8ContextImpl*>& EnteredStack() {
   return stack;
 }
 
-// Open microtask scopes: each Enter and each script run opens one, and the
-// queue runs when the outermost closes, as in CEF's renderer.
+// Open microtask scopes, as in CEF's renderer.
 int g_microtask_depth = 0;
-
-void OpenMicrotaskScope() { ++g_microtask_depth; }
-
-void CloseMicrotaskScope(v8::Isolate* isolate) {
-  if (--g_microtask_depth == 0)
-    isolate->PerformMicrotaskCheckpoint();
-}
 
 std::u16string ToU16(v8::Isolate* isolate, v8::Local<v8::Context> context,
                      v8::MaybeLocal<v8::Value> value) {
@@ -38,6 +30,13 @@ std::u16string ToU16(v8::Isolate* isolate, v8::Local<v8::Context> context,
 }
 
 }  // namespace
+
+void V8ContextImpl::OpenMicrotaskScope() { ++g_microtask_depth; }
+
+void V8ContextImpl::CloseMicrotaskScope(v8::Isolate* isolate) {
+  if (--g_microtask_depth == 0)
+    isolate->PerformMicrotaskCheckpoint();
+}
 
 V8ContextImpl::V8ContextImpl(v8::Isolate* isolate, ScriptHost* host,
                              CefRefPtr<BrowserImpl> browser,

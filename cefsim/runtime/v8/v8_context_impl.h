@@ -24,6 +24,11 @@ class V8ContextImpl : public ScriptContext {
                 CefRefPtr<BrowserImpl> browser, CefRefPtr<FrameImpl> frame);
   ~V8ContextImpl() override;
 
+  // Microtask scopes: Enter, each script run and each call made through
+  // CEF open one; the queue runs when the outermost closes.
+  static void OpenMicrotaskScope();
+  static void CloseMicrotaskScope(v8::Isolate* isolate);
+
   // The impl behind a V8 context made here; null for any other.
   static V8ContextImpl* FromV8(v8::Local<v8::Context> context);
 

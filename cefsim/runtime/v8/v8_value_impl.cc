@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cefsim/runtime/context_handle.h"
 #include "cefsim/runtime/prefault.h"
 #include "cefsim/runtime/v8/v8_runtime.h"
 
@@ -103,10 +104,13 @@ CefRefPtr<V8ValueImpl> V8ValueImpl::Wrap(v8::Isolate* isolate,
       break;
     case Kind::kString:
       break;  // read from the handle when asked for
+    case Kind::kDate:
+      impl->SetDate(FromScriptTime(value.As<v8::Date>()->ValueOf()));
+      return impl;
     default:
       break;
   }
-  impl->SetShape(value->IsArray(), value->IsFunction());
+  impl->SetShape(value->IsArray(), value->IsFunction(), value->IsPromise());
   impl->handle_.Reset(isolate, value);
   impl->context_ = context;
   return impl;
@@ -128,6 +132,14 @@ v8::Local<v8::Value> V8ValueImpl::ToV8(v8::Isolate* isolate) {
       return v8::Number::New(isolate, number());
     case Kind::kString:
       return ToV8String(isolate, string());
+    case Kind::kDate: {
+      v8::Local<v8::Value> made;
+      if (isolate->InContext() &&
+          v8::Date::New(isolate->GetCurrentContext(), ToScriptTime(date()))
+              .ToLocal(&made))
+        return made;
+      return v8::Undefined(isolate);
+    }
     default:
       return v8::Undefined(isolate);
   }
@@ -135,8 +147,7 @@ v8::Local<v8::Value> V8ValueImpl::ToV8(v8::Isolate* isolate) {
 
 bool V8ValueImpl::IsValid() {
   // An object seen in a document that has gone can no longer be used.
-  return !context_ || context_->IsValid() ||
-         (kind() != Kind::kObject && kind() != Kind::kDate);
+  return !context_ || context_->IsValid() || kind() != Kind::kObject;
 }
 
 CefString V8ValueImpl::GetStringValue() {
@@ -160,56 +171,89 @@ bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
   return handle_.Get(isolate)->StrictEquals(other->handle_.Get(isolate));
 }
 
-v8::Local<v8::Context> V8ValueImpl::WorkContext(v8::Isolate* isolate) {
-  if (isolate->InContext())
-    return isolate->GetCurrentContext();
-  if (context_ && context_->IsValid())
-    return context_->GetV8(isolate);
-  return v8::Local<v8::Context>();
-}
-
 v8::Local<v8::Object> V8ValueImpl::Object(v8::Isolate* isolate) {
   if (!IsObject() || handle_.IsEmpty() || !IsValid())
     return v8::Local<v8::Object>();
   return handle_.Get(isolate).As<v8::Object>();
 }
 
+bool V8ValueImpl::Caught(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                         v8::TryCatch& try_catch) {
+  if (!try_catch.HasCaught()) {
+    SetLastException(nullptr);
+    return false;
+  }
+  CefRefPtr<CefV8Exception> exception = new V8ExceptionImpl(
+      isolate, context, try_catch.Message(), try_catch.Exception());
+  SetLastException(exception);
+  if (rethrows()) {
+    try_catch.ReThrow();
+  } else if (V8ContextImpl* owner = V8ContextImpl::FromV8(context)) {
+    // CEF's catch is verbose: the page's error reporting sees it too.
+    owner->ReportCaught(exception->GetMessage().ToString16());
+  }
+  return true;
+}
+
 template <typename Result, typename Use>
-Result V8ValueImpl::WithObject(Result fallback, Use use) {
-  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
+Result V8ValueImpl::WithObject(Result fallback, bool records, Use use) {
+  v8::Isolate* isolate = IsolateInContext();
   if (!isolate)
     return fallback;
   v8::HandleScope scope(isolate);
-  v8::Local<v8::Context> context = WorkContext(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
   v8::Local<v8::Object> object = Object(isolate);
-  if (context.IsEmpty() || object.IsEmpty())
+  if (object.IsEmpty())
     return fallback;
-  v8::Context::Scope context_scope(context);
   v8::TryCatch try_catch(isolate);
-  return use(isolate, context, object);
+  Result result = use(isolate, context, object);
+  if (records ? Caught(isolate, context, try_catch) : try_catch.HasCaught())
+    return fallback;
+  return result;
 }
 
 bool V8ValueImpl::HasValue(const CefString& key) {
-  return WithObject(false, [&](v8::Isolate* isolate,
-                               v8::Local<v8::Context> context,
-                               v8::Local<v8::Object> object) {
+  return WithObject(false, false, [&](v8::Isolate* isolate,
+                                      v8::Local<v8::Context> context,
+                                      v8::Local<v8::Object> object) {
     return object->Has(context, ToV8String(isolate, key.ToString16()))
         .FromMaybe(false);
   });
 }
 
+bool V8ValueImpl::HasValue(int index) {
+  if (index < 0)
+    return false;
+  return WithObject(false, false, [&](v8::Isolate*,
+                                      v8::Local<v8::Context> context,
+                                      v8::Local<v8::Object> object) {
+    return object->Has(context, static_cast<uint32_t>(index)).FromMaybe(false);
+  });
+}
+
 bool V8ValueImpl::DeleteValue(const CefString& key) {
-  return WithObject(false, [&](v8::Isolate* isolate,
-                               v8::Local<v8::Context> context,
-                               v8::Local<v8::Object> object) {
+  return WithObject(false, true, [&](v8::Isolate* isolate,
+                                     v8::Local<v8::Context> context,
+                                     v8::Local<v8::Object> object) {
     return object->Delete(context, ToV8String(isolate, key.ToString16()))
+        .FromMaybe(false);
+  });
+}
+
+bool V8ValueImpl::DeleteValue(int index) {
+  if (index < 0)
+    return false;
+  return WithObject(false, true, [&](v8::Isolate*,
+                                     v8::Local<v8::Context> context,
+                                     v8::Local<v8::Object> object) {
+    return object->Delete(context, static_cast<uint32_t>(index))
         .FromMaybe(false);
   });
 }
 
 CefRefPtr<CefV8Value> V8ValueImpl::GetValue(const CefString& key) {
   return WithObject(
-      CefRefPtr<CefV8Value>(),
+      CefRefPtr<CefV8Value>(), true,
       [&](v8::Isolate* isolate, v8::Local<v8::Context> context,
           v8::Local<v8::Object> object) -> CefRefPtr<CefV8Value> {
         v8::Local<v8::Value> value;
@@ -220,15 +264,30 @@ CefRefPtr<CefV8Value> V8ValueImpl::GetValue(const CefString& key) {
       });
 }
 
+CefRefPtr<CefV8Value> V8ValueImpl::GetValue(int index) {
+  if (index < 0)
+    return nullptr;
+  return WithObject(
+      CefRefPtr<CefV8Value>(), true,
+      [&](v8::Isolate* isolate, v8::Local<v8::Context> context,
+          v8::Local<v8::Object> object) -> CefRefPtr<CefV8Value> {
+        v8::Local<v8::Value> value;
+        if (!object->Get(context, static_cast<uint32_t>(index))
+                 .ToLocal(&value))
+          return nullptr;
+        return Wrap(isolate, value, V8ContextImpl::FromV8(context));
+      });
+}
+
 bool V8ValueImpl::SetValue(const CefString& key,
                            CefRefPtr<CefV8Value> value,
                            PropertyAttribute attribute) {
   V8ValueImpl* new_value = Impl(value);
-  if (!new_value)
+  if (!new_value || !new_value->IsValid())
     return false;
-  return WithObject(false, [&](v8::Isolate* isolate,
-                               v8::Local<v8::Context> context,
-                               v8::Local<v8::Object> object) {
+  return WithObject(false, true, [&](v8::Isolate* isolate,
+                                     v8::Local<v8::Context> context,
+                                     v8::Local<v8::Object> object) {
     v8::Local<v8::String> name = ToV8String(isolate, key.ToString16());
     if (attribute == V8_PROPERTY_ATTRIBUTE_NONE) {
       return object->Set(context, name, new_value->ToV8(isolate))
@@ -248,17 +307,52 @@ bool V8ValueImpl::SetValue(const CefString& key,
   });
 }
 
+bool V8ValueImpl::SetValue(int index, CefRefPtr<CefV8Value> value) {
+  V8ValueImpl* new_value = Impl(value);
+  if (index < 0 || !new_value || !new_value->IsValid())
+    return false;
+  return WithObject(false, true, [&](v8::Isolate* isolate,
+                                     v8::Local<v8::Context> context,
+                                     v8::Local<v8::Object> object) {
+    return object
+        ->Set(context, static_cast<uint32_t>(index), new_value->ToV8(isolate))
+        .FromMaybe(false);
+  });
+}
+
+bool V8ValueImpl::GetKeys(std::vector<CefString>& keys) {
+  // CEF lists what for-in visits: enumerable string keys, own and
+  // inherited, indices included (as text), symbols left out.
+  return WithObject(false, false, [&](v8::Isolate* isolate,
+                                      v8::Local<v8::Context> context,
+                                      v8::Local<v8::Object> object) {
+    v8::Local<v8::Array> names;
+    if (!object->GetPropertyNames(context).ToLocal(&names))
+      return false;
+    const uint32_t length = names->Length();
+    for (uint32_t i = 0; i < length; ++i) {
+      v8::Local<v8::Value> name;
+      v8::Local<v8::String> text;
+      if (!names->Get(context, i).ToLocal(&name) ||
+          !name->ToString(context).ToLocal(&text))
+        return false;
+      keys.push_back(FromV8String(isolate, text));
+    }
+    return true;
+  });
+}
+
 int V8ValueImpl::GetArrayLength() {
-  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
-  if (!isolate || !IsArray() || handle_.IsEmpty())
+  v8::Isolate* isolate = IsolateInContext();
+  if (!isolate || !IsArray() || handle_.IsEmpty() || !IsValid())
     return 0;
   v8::HandleScope scope(isolate);
   return static_cast<int>(handle_.Get(isolate).As<v8::Array>()->Length());
 }
 
 CefString V8ValueImpl::GetFunctionName() {
-  v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
-  if (!isolate || !IsFunction() || handle_.IsEmpty())
+  v8::Isolate* isolate = IsolateInContext();
+  if (!isolate || !IsFunction() || handle_.IsEmpty() || !IsValid())
     return CefString();
   v8::HandleScope scope(isolate);
   v8::Local<v8::Value> name =
@@ -271,31 +365,90 @@ CefString V8ValueImpl::GetFunctionName() {
 CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunction(
     CefRefPtr<CefV8Value> object,
     const CefV8ValueList& arguments) {
+  // No context: the current one.
+  return ExecuteFunctionWithContext(nullptr, object, arguments);
+}
+
+CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(
+    CefRefPtr<CefV8Context> context,
+    CefRefPtr<CefV8Value> object,
+    const CefV8ValueList& arguments) {
   v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
-  if (!isolate || !IsFunction() || !IsValid())
+  if (!isolate || !IsFunction() || !IsValid() || handle_.IsEmpty())
     return nullptr;
-  v8::HandleScope scope(isolate);
-  v8::Local<v8::Context> context = WorkContext(isolate);
-  if (context.IsEmpty())
+  // CEF refuses an invalid context, a receiver that is no object and any
+  // argument that is null or invalid.
+  if (context && !context->IsValid())
     return nullptr;
-  v8::Context::Scope context_scope(context);
-  std::vector<v8::Local<v8::Value>> argv;
+  if (object && (!object->IsValid() || !object->IsObject()))
+    return nullptr;
   for (const auto& argument : arguments) {
-    V8ValueImpl* impl = Impl(argument);
-    argv.push_back(impl ? impl->ToV8(isolate)
-                        : v8::Undefined(isolate).As<v8::Value>());
+    if (!argument || !argument->IsValid())
+      return nullptr;
   }
-  V8ValueImpl* receiver = Impl(object);
-  v8::Local<v8::Value> self =
-      receiver ? receiver->ToV8(isolate) : context->Global().As<v8::Value>();
-  v8::TryCatch try_catch(isolate);
-  v8::Local<v8::Value> result;
-  if (!handle_.Get(isolate)
-           .As<v8::Function>()
-           ->Call(context, self, static_cast<int>(argv.size()), argv.data())
-           .ToLocal(&result))
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> v8_context;
+  if (context) {
+    v8_context = static_cast<V8ContextImpl*>(
+                     ContextHandle::Target(context.get()))->GetV8(isolate);
+  } else if (isolate->InContext()) {
+    v8_context = isolate->GetCurrentContext();
+  }
+  if (v8_context.IsEmpty())
     return nullptr;
-  return Wrap(isolate, result, V8ContextImpl::FromV8(context));
+  v8::Context::Scope context_scope(v8_context);
+  std::vector<v8::Local<v8::Value>> argv;
+  for (const auto& argument : arguments)
+    argv.push_back(Impl(argument)->ToV8(isolate));
+  v8::Local<v8::Value> self = object ? Impl(object)->ToV8(isolate)
+                                     : v8_context->Global().As<v8::Value>();
+  CefRefPtr<CefV8Value> retval;
+  {
+    v8::TryCatch try_catch(isolate);
+    // A call opens a microtask scope of its own, as Blink's calls do: at
+    // the outermost one, what the function queued runs before it returns.
+    V8ContextImpl::OpenMicrotaskScope();
+    v8::MaybeLocal<v8::Value> result =
+        handle_.Get(isolate).As<v8::Function>()->Call(
+            v8_context, self, static_cast<int>(argv.size()), argv.data());
+    V8ContextImpl::CloseMicrotaskScope(isolate);
+    v8::Local<v8::Value> value;
+    if (!Caught(isolate, v8_context, try_catch) && result.ToLocal(&value))
+      retval = Wrap(isolate, value, V8ContextImpl::FromV8(v8_context));
+  }
+  return retval;
+}
+
+bool V8ValueImpl::ResolvePromise(CefRefPtr<CefV8Value> arg) {
+  V8ValueImpl* value = Impl(arg);
+  if (value && !value->IsValid())
+    return false;
+  return WithObject(false, true, [&](v8::Isolate* isolate,
+                                     v8::Local<v8::Context> context,
+                                     v8::Local<v8::Object> object) {
+    if (!object->IsPromise())
+      return false;
+    // Any pending promise: V8's resolver is the promise itself.
+    v8::Local<v8::Value> resolution =
+        value ? value->ToV8(isolate) : v8::Undefined(isolate).As<v8::Value>();
+    return object.As<v8::Promise::Resolver>()
+        ->Resolve(context, resolution)
+        .FromMaybe(false);
+  });
+}
+
+bool V8ValueImpl::RejectPromise(const CefString& error_message) {
+  // The reason is an Error with the message, made in the current context.
+  return WithObject(false, true, [&](v8::Isolate* isolate,
+                                     v8::Local<v8::Context> context,
+                                     v8::Local<v8::Object> object) {
+    if (!object->IsPromise())
+      return false;
+    return object.As<v8::Promise::Resolver>()
+        ->Reject(context, v8::Exception::Error(ToV8String(
+                              isolate, error_message.ToString16())))
+        .FromMaybe(false);
+  });
 }
 
 }  // namespace cefsim
@@ -317,6 +470,33 @@ CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   return V8ValueImpl::Wrap(isolate, v8::Array::New(isolate, length),
+                           cefsim::V8ContextImpl::FromV8(context));
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateObject(
+    CefRefPtr<CefV8Accessor> accessor,
+    CefRefPtr<CefV8Interceptor> interceptor) {
+  v8::Isolate* isolate = cefsim::IsolateInContext();
+  // Objects that call back into the application are not simulated.
+  if (!isolate || interceptor)
+    return nullptr;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  return V8ValueImpl::Wrap(isolate, v8::Object::New(isolate),
+                           cefsim::V8ContextImpl::FromV8(context));
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreatePromise() {
+  v8::Isolate* isolate = cefsim::IsolateInContext();
+  if (!isolate)
+    return nullptr;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Promise::Resolver> resolver;
+  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver))
+    return nullptr;
+  // The resolver is the promise itself.
+  return V8ValueImpl::Wrap(isolate, resolver->GetPromise(),
                            cefsim::V8ContextImpl::FromV8(context));
 }
 

@@ -28,26 +28,41 @@ class V8ValueImpl : public ScriptValue {
   CefString GetStringValue() override;
 
   bool HasValue(const CefString& key) override;
+  bool HasValue(int index) override;
   bool DeleteValue(const CefString& key) override;
+  bool DeleteValue(int index) override;
   CefRefPtr<CefV8Value> GetValue(const CefString& key) override;
+  CefRefPtr<CefV8Value> GetValue(int index) override;
   bool SetValue(const CefString& key,
                 CefRefPtr<CefV8Value> value,
                 PropertyAttribute attribute) override;
+  bool SetValue(int index, CefRefPtr<CefV8Value> value) override;
+  bool GetKeys(std::vector<CefString>& keys) override;
   int GetArrayLength() override;
   CefString GetFunctionName() override;
   CefRefPtr<CefV8Value> ExecuteFunction(
       CefRefPtr<CefV8Value> object,
       const CefV8ValueList& arguments) override;
+  CefRefPtr<CefV8Value> ExecuteFunctionWithContext(
+      CefRefPtr<CefV8Context> context,
+      CefRefPtr<CefV8Value> object,
+      const CefV8ValueList& arguments) override;
+  bool ResolvePromise(CefRefPtr<CefV8Value> arg) override;
+  bool RejectPromise(const CefString& error_message) override;
 
  private:
-  // The context to work in for object access: the current one, else the
-  // value's own. Empty when there is none.
-  v8::Local<v8::Context> WorkContext(v8::Isolate* isolate);
   v8::Local<v8::Object> Object(v8::Isolate* isolate);
-  // Calls |use|(isolate, context, object) inside the object's context under
-  // a TryCatch; |fallback| when this is no usable object.
+  // Calls |use|(isolate, context, object) in the current context under a
+  // TryCatch; |fallback| when no context is current (CEF works only in
+  // one) or this is no usable object. With |records|, a throw is kept as
+  // the last exception, as CEF does for calls that may run script.
   template <typename Result, typename Use>
-  Result WithObject(Result fallback, Use use);
+  Result WithObject(Result fallback, bool records, Use use);
+  // After a call that may have thrown: keeps its exception (reported to
+  // the page, or thrown on when this value rethrows) or clears the last
+  // one. True when it threw.
+  bool Caught(v8::Isolate* isolate, v8::Local<v8::Context> context,
+              v8::TryCatch& try_catch);
 
   v8::Global<v8::Value> handle_;
   CefRefPtr<V8ContextImpl> context_;
