@@ -1366,3 +1366,30 @@ TEST_F(HostsimTest, SharedMemoryResultsAreReadFromTheRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The await step against the product's renderer: a Promise settled by a
+// timer, a rejection, a result large enough for shared memory, and one left
+// pending while the frame navigates.
+TEST_F(HostsimTest, AwaitStepsThroughTheProduct) {
+  const fs::path path = Write("scenario.json", R"json({
+    "frames": [{"name": "main", "url": "https://app.test/"}],
+    "steps": [
+      {"await": {"frame": "main", "script": "new Promise(function (r) { setTimeout(function () { r([1, 'two']); }, 20); })"},
+       "expect": [{"event": "await", "id": "await-1", "form": "list", "outcome": "value", "type": "array", "value": [1, "two"]}]},
+      {"await": {"frame": "main", "script": "Promise.reject(new TypeError('bad'))"},
+       "expect": [{"event": "await", "outcome": "exception", "exception": {"kind": "rejected", "name": "TypeError", "message": "bad"}}]},
+      {"await": {"frame": "main", "script": "'x'.repeat(70000)"},
+       "expect": [{"event": "await", "form": "shared", "outcome": "value", "type": "string", "value": {"bytes": 70000}, "bytes": 70028}]},
+      {"await": {"frame": "main", "script": "new Promise(function () {})", "wait": false}},
+      {"load": {"frame": "main", "url": "https://app.test/next"},
+       "expect": [{"event": "await", "id": "await-4", "request_step": 4, "outcome": "error", "error": {"code": "context_released"}}]}
+    ]
+  })json");
+  const Result result = Run(std::string("--stable --subprocess '") + PRODUCT +
+                            "' '" + path.string() + "'");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+}
+
+}  // namespace
