@@ -1,5 +1,6 @@
 #include "app/sub_proc_app.h"
 
+#include "bridge/async_calls.h"
 #include "bridge/script_handler.h"
 #include "evaluate/await_request.h"
 #include "evaluate/evaluation_request.h"
@@ -24,9 +25,10 @@ void SubProcApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
 }
 
 void SubProcApp::OnContextReleased(CefRefPtr<CefBrowser> /* browser */,
-                                   CefRefPtr<CefFrame> /* frame */,
+                                   CefRefPtr<CefFrame> frame,
                                    CefRefPtr<CefV8Context> context) {
   ReleaseAwaits(context);
+  ReleaseAsyncCalls(frame, context);
 }
 
 bool SubProcApp::OnProcessMessageReceived(
@@ -34,7 +36,8 @@ bool SubProcApp::OnProcessMessageReceived(
     CefRefPtr<CefFrame> frame,
     CefProcessId /* source_process */,
     CefRefPtr<CefProcessMessage> message) {
-  return HandleEvaluationRequest(frame, message) ||
+  return HandleAsyncReply(frame, message) ||
+         HandleEvaluationRequest(frame, message) ||
          HandleAwaitRequest(frame, message);
 }
 

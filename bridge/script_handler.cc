@@ -1,5 +1,6 @@
 #include "bridge/script_handler.h"
 
+#include "bridge/async_calls.h"
 #include "bridge/call_limits.h"
 #include "text/exact_int.h"
 #include "bridge/prompt_script.h"
@@ -54,6 +55,14 @@ void InstallScriptFunctions(CefRefPtr<CefBrowser> browser,
                      CefV8Value::CreateFunction(function_name, handler),
                      V8_PROPERTY_ATTRIBUTE_NONE);
   }
+  // Absent without the switch, so that a page can tell by typeof.
+  if (!AsyncCallsEnabled())
+    return;
+  const CefString function_name(pelk_wire::kAsyncCallFunctionName);
+  global->SetValue(function_name,
+                   CefV8Value::CreateFunction(function_name, handler),
+                   V8_PROPERTY_ATTRIBUTE_NONE);
+  AsyncCalls::Get().AddContext(context->GetFrame(), context);
 }
 
 ScriptHandler::ScriptHandler(CefRefPtr<CefBrowser> browser)
@@ -68,6 +77,12 @@ bool ScriptHandler::Execute(const CefString& name,
     return ExecuteAsync(arguments, exception);
   if (name == CefString(kSyncFunctionName))
     return ExecuteSync(arguments, retval, exception);
+  if (name == CefString(pelk_wire::kAsyncCallFunctionName)) {
+    retval = AsyncCalls::Get().Call(arguments);
+    if (!retval)
+      exception = CefString("executeInPelkAsync: no Promise could be made here");
+    return true;
+  }
   return false;
 }
 

@@ -12,9 +12,12 @@ set(PELK_CORE_SOURCES
   ${_root}/app/parent_watch.cc
   ${_root}/app/sub_proc_app.cc
   ${_root}/bridge/argument_record.cc
+  ${_root}/bridge/async_calls.cc
   ${_root}/bridge/base64.cc
   ${_root}/bridge/base64_writer.cc
   ${_root}/bridge/call_limits.cc
+  ${_root}/bridge/cef_value_writer.cc
+  ${_root}/bridge/script_value_builder.cc
   ${_root}/bridge/prompt_script.cc
   ${_root}/bridge/script_handler.cc
   ${_root}/evaluate/await_hand_off.cc
@@ -28,6 +31,7 @@ set(PELK_CORE_SOURCES
   ${_root}/platform/shared_memory.cc
   ${_root}/text/exception_text.cc
   ${_root}/text/json_text.cc
+  ${_root}/text/iso_date.cc
   ${_root}/text/utf16_to_utf8.cc
 )
 if(WIN32)

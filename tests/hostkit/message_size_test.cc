@@ -61,4 +61,68 @@ TEST(MessageSizeTest, TheLimitItselfDoesNotFit) {
       pelk_hostkit::PromptRequestBytes(0, UINT64_MAX, 0)));
 }
 
+// Nested lists and dictionaries, each counted above what mojo carries for
+// it: a union of 16 bytes per value; a list adds a ListValue struct (16) and
+// its array's header (8); a dictionary a DictionaryValue struct (16), a map
+// struct (24) and two array headers (16), each key a pointer (8) and a
+// string (8 + bytes padded to 8).
+TEST(MessageSizeTest, NestedValuesCountAboveTheirEncoding) {
+  using pelk_hostkit::ProcessMessageSize;
+  constexpr uint64_t kBase = 4096 + 18;
+  const struct {
+    const char* what;
+    void (*add)(ProcessMessageSize&);
+    uint64_t bytes;
+    uint64_t mojo_bytes;
+  } cases[] = {
+      {"an empty list", [](ProcessMessageSize& s) { s.AddContainer(); },
+       32 + 64, 16 + 24},
+      {"[1, [true]]",
+       [](ProcessMessageSize& s) {
+         s.AddContainer();
+         s.AddEntry();
+         s.AddContainer();
+         s.AddEntry();
+       },
+       96 + 32 + 96 + 32, 40 + 16 + 40 + 16},
+      {"{\"ab\": [1]}",
+       [](ProcessMessageSize& s) {
+         s.AddContainer();
+         s.AddKey(2);
+         s.AddContainer();
+         s.AddEntry();
+       },
+       96 + 40 + 96 + 32, 16 + 56 + 8 + 16 + 40 + 16},
+      {"{\"\": \"123456789\"}",
+       [](ProcessMessageSize& s) {
+         s.AddContainer();
+         s.AddKey(0);
+         s.AddString(9);
+       },
+       96 + 32 + 32 + 16, 16 + 56 + 8 + 8 + 16 + 8 + 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessMessageSize size(18);
+    c.add(size);
+    EXPECT_EQ(size.bytes(), kBase + c.bytes);
+    EXPECT_GE(c.bytes, c.mojo_bytes);
+  }
+  // Counting stops at UINT64_MAX, nested or not.
+  ProcessMessageSize huge(18);
+  huge.AddKey(UINT64_MAX);
+  huge.AddContainer();
+  EXPECT_EQ(huge.bytes(), UINT64_MAX);
+}
+
+// The renderer decides before it sends; the count is usable at compile time.
+constexpr uint64_t NestedAtCompileTime() {
+  pelk_hostkit::ProcessMessageSize size(0);
+  size.AddContainer();
+  size.AddKey(3);
+  size.AddEntry();
+  return size.bytes();
+}
+static_assert(NestedAtCompileTime() == 4096 + 96 + 40 + 32);
+
 }  // namespace

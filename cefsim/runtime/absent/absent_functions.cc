@@ -470,6 +470,7 @@ CefRefPtr<CefV8Value> CefV8Value::CreateArrayBuffer(
   return {};
 }
 
+
 CefRefPtr<CefWaitableEvent> CefWaitableEvent::CreateWaitableEvent(
     bool automatic_reset,
     bool initially_signaled) {

@@ -23,6 +23,11 @@ inline constexpr uint64_t kMessageSizeLimit = pelk_wire::kMessageSizeLimit;
 inline constexpr uint64_t kMessageHeaderMargin = 4096;
 // Each entry of a process message's argument list, whatever its type.
 inline constexpr uint64_t kListEntryBytes = 32;
+// What a nested list or dictionary adds beyond its own entry: mojo carries
+// it as a union pointing at a struct that holds its array (a dictionary: a
+// map, which is a struct of two arrays, keys and values), each with a header
+// of its own; together under 64 bytes.
+inline constexpr uint64_t kContainerBytes = 64;
 
 // Sums that stop at UINT64_MAX instead of wrapping.
 constexpr uint64_t AddBytes(uint64_t a, uint64_t b) {
@@ -53,6 +58,16 @@ class ProcessMessageSize {
                                 : (utf8_bytes + 7) / 8 * 8;
     bytes_ = AddBytes(bytes_, padded);
   }
+  // An entry that is a list or a dictionary, before its own entries. Each
+  // entry of a nested list is then added as an entry of the message is; a
+  // dictionary's member as AddKey followed by its value.
+  constexpr void AddContainer() {
+    AddEntry();
+    bytes_ = AddBytes(bytes_, kContainerBytes);
+  }
+  // A dictionary member's key of |utf8_bytes|, counted as a string entry
+  // (its slot in the keys array, the string's header and padded bytes).
+  constexpr void AddKey(uint64_t utf8_bytes) { AddString(utf8_bytes); }
   constexpr uint64_t bytes() const { return bytes_; }
   constexpr bool fits() const { return FitsMessageLimit(bytes_); }
 

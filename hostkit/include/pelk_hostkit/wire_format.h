@@ -74,7 +74,7 @@ inline constexpr uint64_t kMaxAwaitJsonBytes = uint64_t{1} << 30;
 // Promise and sends "executeInPelkAsync" from the calling frame: entry 0 the
 // call id (int, above 0, unique among the renderer's pending calls), then
 // one entry per argument: null, bool, int, double, string, or (arrays and
-// objects) a list or a dictionary, nested at most kMaxValueDepth deep. The
+// objects) a list or a dictionary, nested at most kMaxAsyncValueDepth deep. The
 // host answers with "executeInPelkAsyncReply" to that frame: entry 0 the
 // call id, entry 1 a bool (true: fulfil; false: reject), entry 2 the value
 // (any of those types) or the rejection's message (a string). A reply for a
@@ -91,6 +91,13 @@ inline constexpr size_t kAsyncReplyIdIndex = 0;
 inline constexpr size_t kAsyncReplyFulfilledIndex = 1;
 inline constexpr size_t kAsyncReplyValueIndex = 2;
 inline constexpr size_t kMaxPendingAsyncCalls = 16384;
+// How deep an async call's argument or a reply's value may nest (the value
+// itself is depth 0), far below kMaxValueDepth: mojo's validation refuses a
+// message nested deeper than its recursion limit of 200, counting each
+// struct, array and union of the encoding (three for each list or
+// dictionary, a few for the message's own argument list), and Chromium
+// ends the process that sent it.
+inline constexpr size_t kMaxAsyncValueDepth = 64;
 
 // The message text of the prompt that carries a synchronous call: this
 // prefix, then the argument record in RFC 4648 Base64 with pad characters
