@@ -1393,3 +1393,24 @@ TEST_F(HostsimTest, AwaitStepsThroughTheProduct) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scenario that says nothing of async calls answers them itself: they
+// stay messages, and hostsim sends nothing.
+TEST_F(HostsimTest, CallsStayMessagesUnlessTheScenarioAnswersThem) {
+  const Result result = RunScenario(R"json({
+    "args": ["--pelk-async-calls"],
+    "frames": [{"name": "main", "url": "https://app.test/",
+                "script": "sendValues('executeInPelkAsync', 1, 'x')"}],
+    "expect": [
+      {"event": "message", "name": "executeInPelkAsync", "args": [{"int": 1}, {"string": "x"}]},
+      {"none": {"event": "async_call"}},
+      {"none": {"event": "async_reply"}},
+      {"none": {"event": "handled", "name": "executeInPelkAsyncReply"}}
+    ]
+  })json");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+}
+
+}  // namespace

@@ -646,7 +646,8 @@ void HostSimulator::EmitAwait(const std::string& id,
 }
 
 bool HostSimulator::HandleAsyncCall(const cefsim::FrameMessageMsg& message) {
-  if (message.name != Ascii16(pelk_wire::kAsyncCallMessageName) ||
+  if (!scenario_.answers_async ||
+      message.name != Ascii16(pelk_wire::kAsyncCallMessageName) ||
       message.args.empty())
     return false;
   const auto* id = std::get_if<int32_t>(&message.args[0]);

@@ -508,6 +508,9 @@ class Parser {
       has_switch = has_switch || arg == async_switch;
     if (scenario->async_calls && !has_switch)
       scenario->args.push_back(async_switch);
+    scenario->answers_async = root.contains("async_calls") ||
+                              root.contains("async") ||
+                              root.contains("async_rules");
     if (root.contains("async")) {
       const json& value = root["async"];
       if (value.is_string()) {

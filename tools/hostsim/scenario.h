@@ -107,6 +107,10 @@ struct Scenario {
   // Async calls: "--pelk-async-calls" is among |args|; the first rule that
   // matches a call answers it, else |async_default|.
   bool async_calls = false;
+  // hostsim answers calls only for a scenario that says how (any of
+  // "async_calls", "async", "async_rules"); otherwise they are plain
+  // messages, for a scenario that answers them with its own steps.
+  bool answers_async = false;
   std::vector<AsyncRule> async_rules;
   AsyncAnswer async_default;
   std::vector<Step> steps;
