@@ -984,6 +984,19 @@ std::string SendResult(const std::string& id, const std::string& js_text) {
   return eval.dump();
 }
 
+// Each event carries only fields that the table of event kinds lists, so
+// that expectations on them are checked when a scenario loads.
+void ExpectOnlyKnownFields(const std::vector<json>& events) {
+  for (const json& event : events) {
+    ASSERT_TRUE(event.is_object());
+    const std::string kind = event.value("event", "");
+    EXPECT_TRUE(hostsim::IsEventKind(kind)) << kind;
+    for (auto it = event.begin(); it != event.end(); ++it)
+      EXPECT_TRUE(hostsim::IsEventField(kind, it.key()))
+          << kind << " carries " << it.key();
+  }
+}
+
 TEST_F(HostsimTest, AwaitResultsAreWrittenWhenTheyComeBack) {
   const std::string big = std::string(1100000, 'x');
   const std::string scenario = R"({
@@ -1014,6 +1027,7 @@ TEST_F(HostsimTest, AwaitResultsAreWrittenWhenTheyComeBack) {
   })";
   const Result result = RunScenario(scenario, "--stable --max-string 8");
   ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  ExpectOnlyKnownFields(Events(result));
   const auto awaits = Named(Events(result), "await");
   ASSERT_EQ(awaits.size(), 6u) << result.out.size();
   // A result after hostsim gave up on it is still shown, as such.
@@ -1068,6 +1082,7 @@ TEST_F(HostsimTest, AsyncCallsAreAnsweredByRulesInOrderOfTheirDelays) {
   const Result result = RunScenario(scenario, "--stable");
   ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
   const auto events = Events(result);
+  ExpectOnlyKnownFields(events);
   const auto started = Named(events, "started");
   ASSERT_EQ(started.size(), 1u);
   const json& line = started[0]["command_line"];
