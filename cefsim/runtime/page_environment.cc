@@ -62,16 +62,17 @@ constexpr char16_t kPageScript[] = uR"JS((function (global, emit, schedule,
   }, true);
   define(global, 'clearTimeout', clear, true);
   define(global, 'clearInterval', clear, true);
+  // A microtask is a reaction of a settled promise, through the engine's
+  // own Promise (Duktape's comes from the stand-in), taken before the page
+  // can change it.
+  var settled = Promise.resolve();
+  var then = Promise.prototype.then;
   define(global, 'queueMicrotask', function (callback) {
     if (typeof callback !== 'function')
       throw new TypeError('queueMicrotask: the callback is not a function');
-    if (typeof Promise === 'function') {
-      Promise.resolve().then(function () {
-        try { callback(); } catch (e) { uncaught(e); }
-      });
-    } else {
-      add(callback, 0, [], false);  // an engine without microtasks
-    }
+    then.call(settled, function () {
+      try { callback(); } catch (e) { uncaught(e); }
+    });
   }, true);
 
   return function (id) {

@@ -225,6 +225,8 @@ class ApiHandler : public CefV8Handler {
     } else if (op == "reject") {
       retval = CefV8Value::CreateBool(
           target->RejectPromise(key->GetStringValue()));
+    } else if (op == "same") {
+      retval = CefV8Value::CreateBool(target->IsSame(key));
     } else if (op == "flags") {
       retval = CefV8Value::CreateString(Flags(target) +
                                         (target->IsPromise() ? ",promise" : ""));

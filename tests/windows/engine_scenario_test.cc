@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/cefsim/script_value_cases.h"
 #include "tests/hostsim_transcript.h"
 
 namespace {
@@ -220,8 +221,8 @@ TEST(WindowsEngineTest, ContextsPerDocumentWithPrompt) {
 namespace {
 
 // The page environment on Duktape: window, location, timers (a wait step
-// lets them fire); an engine without promises runs queueMicrotask's
-// callbacks as 0 ms timers.
+// lets them fire); queueMicrotask's callbacks run as promise jobs, before
+// any timer.
 TEST(WindowsEngineTest, PageEnvironment) {
   const Transcript t = RunTestApp(
       {{"frames",
@@ -276,6 +277,110 @@ TEST(WindowsEngineTest, SandboxIsBadInput) {
   EXPECT_TRUE(hostsim::ParseScenario(R"({"sandbox": false})", ".", &parsed,
                                      &error))
       << error;
+}
+
+}  // namespace
+
+namespace {
+
+namespace cases = script_value_cases;
+
+json MessageStep(const std::string& name, const std::string& code) {
+  json args = json::array();
+  if (!code.empty())
+    args.push_back({{"string", code}});
+  return {{"message", {{"frame", "main"}, {"name", name}, {"args", args}}}};
+}
+
+// The cases of tests/cefsim on Duktape: each case's text through Eval, and
+// what the page's error reporting saw, in order.
+void CheckTextCases(const cases::TextCase* begin, const cases::TextCase* end) {
+  json steps = json::array();
+  for (const cases::TextCase* c = begin; c != end; ++c)
+    steps.push_back(MessageStep("Eval", cases::EvalCode(c->code)));
+  const Transcript t = RunTestApp(
+      {{"frames", {Main(cases::kPrelude)}}, {"steps", steps}});
+  const std::vector<json> results = Messages(t, "evalResult");
+  ASSERT_EQ(results.size(), static_cast<size_t>(end - begin));
+  std::vector<std::string> expected_uncaught;
+  for (const cases::TextCase* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->code);
+    const json& args = results[c - begin]["args"];
+    ASSERT_EQ(args[0]["bool"], true) << args.dump();
+    EXPECT_EQ(args[5]["string"], c->want);
+    if (*c->uncaught)
+      expected_uncaught.push_back(c->uncaught);
+  }
+  std::vector<std::string> uncaught;
+  for (const json& u : t.Of("uncaught"))
+    uncaught.push_back(u["message"]);
+  EXPECT_EQ(uncaught, expected_uncaught);
+}
+
+TEST(WindowsEngineTest, ScriptValueCallsOnObjectsAndArrays) {
+  CheckTextCases(std::begin(cases::kObjectCases),
+                 std::end(cases::kObjectCases));
+}
+
+TEST(WindowsEngineTest, ScriptValueDatesAndPromises) {
+  CheckTextCases(std::begin(cases::kDateAndPromiseCases),
+                 std::end(cases::kDateAndPromiseCases));
+}
+
+// Duktape's promises awaited as a host awaits them: reactions due run at
+// the outermost Exit, never before; others when a timer settles them.
+TEST(WindowsEngineTest, PromisesAwaitedThroughThenHandlers) {
+  json steps = json::array();
+  for (const auto& c : cases::kAwaitCases) {
+    steps.push_back(MessageStep("Await", c.code));
+    if (c.later)
+      steps.push_back({{"wait", {{"ms", 300}}}});
+  }
+  // Rejections that nothing handles, which are not reported either.
+  const Transcript t = RunTestApp(
+      {{"frames", {Main("Promise.reject(new Error('quiet'));"
+                        "cefapi('reject', cefapi('promise'), 'quiet too');")}},
+       {"steps", steps}});
+  std::vector<json> seen;
+  for (const json& m : t.Of("message")) {
+    if (m["name"] == "awaitStarted" || m["name"] == "settled" ||
+        m["name"] == "exited")
+      seen.push_back(m);
+  }
+  ASSERT_EQ(seen.size(), 3 * std::size(cases::kAwaitCases));
+  for (size_t i = 0; i < std::size(cases::kAwaitCases); ++i) {
+    const cases::AwaitCase& c = cases::kAwaitCases[i];
+    SCOPED_TRACE(c.code);
+    const json& started = seen[3 * i];
+    const json& settled = seen[3 * i + (c.later ? 2 : 1)];
+    ASSERT_EQ(started["name"], "awaitStarted");
+    EXPECT_EQ(started["args"][0]["bool"], c.is_promise);
+    EXPECT_EQ(started["args"][1]["bool"], true);
+    EXPECT_EQ(seen[3 * i + (c.later ? 1 : 2)]["name"], "exited");
+    ASSERT_EQ(settled["name"], "settled");
+    EXPECT_EQ(settled["args"][0]["string"], c.handler);
+    EXPECT_EQ(settled["args"][1]["string"], c.flags);
+    if (settled["args"][2].contains("int"))
+      EXPECT_EQ(settled["args"][2]["int"], c.number);
+    else
+      EXPECT_EQ(settled["args"][2]["string"], c.text);
+  }
+  // No rejection, handled or not, reached the page's error reporting.
+  EXPECT_TRUE(t.Of("uncaught").empty());
+}
+
+// Calls that need a context fail outside every context; CreateDate needs
+// none.
+TEST(WindowsEngineTest, ScriptValueCallsOutsideEveryContext) {
+  const Transcript t = RunTestApp(
+      {{"frames", {Main("")}}, {"steps", {MessageStep("Outside", "")}}});
+  const std::vector<json> outside = Messages(t, "outside");
+  ASSERT_EQ(outside.size(), 1u);
+  const json& args = outside[0]["args"];
+  ASSERT_EQ(args.size(), 9u);
+  for (size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(args[i]["bool"], false) << i;
+  EXPECT_EQ(Number(args[8]), 1500.0);
 }
 
 }  // namespace

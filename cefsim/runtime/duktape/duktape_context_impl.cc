@@ -4,6 +4,8 @@
 
 #include "cefsim/runtime/dialog_message.h"
 #include "cefsim/runtime/context_handle.h"
+#include "cefsim/runtime/duktape/duktape_job_queue.h"
+#include "cefsim/runtime/duktape/duktape_promise.h"
 #include "cefsim/runtime/duktape/duktape_runtime.h"
 #include "cefsim/runtime/duktape/duktape_value_impl.h"
 
@@ -65,6 +67,7 @@ DuktapeContextImpl::DuktapeContextImpl(ScriptHost* host,
   duk_context* work = DuktapeRuntime::WorkThread();
   thread_ = CreateContextRecord(work, id_);
   LiveContexts()[id_] = this;
+  DuktapePromise::Install(thread_, id_);
   PushGlobal(work);
   duk_push_c_function(work, &DuktapeContextImpl::Prompt, DUK_VARARGS);
   duk_push_number(work, id_);
@@ -137,6 +140,7 @@ CefRefPtr<CefV8Value> DuktapeContextImpl::EngineGlobal() {
 
 void DuktapeContextImpl::EnterEngine() {
   DuktapeRuntime::Activations().push_back({this, true, nullptr});
+  DuktapeJobQueue::OpenScope();
 }
 
 bool DuktapeContextImpl::ExitEngine() {
@@ -145,6 +149,9 @@ bool DuktapeContextImpl::ExitEngine() {
       !activations.back().entered || activations.back().thread)
     return false;
   activations.pop_back();
+  // Keeps this context alive through whatever the jobs do.
+  CefRefPtr<DuktapeContextImpl> self(this);
+  DuktapeJobQueue::CloseScope();
   return true;
 }
 
@@ -164,6 +171,9 @@ bool DuktapeContextImpl::Run(const std::u16string& code,
     duk_pop(DuktapeRuntime::WorkThread());
     return false;
   }
+  // Closed after the activation: jobs run once the script has returned.
+  CefRefPtr<DuktapeContextImpl> self(this);
+  MicrotaskScope microtasks;
   ActivationScope scope(this, true, thread_);
   const duk_idx_t top = duk_get_top(thread_);
   const std::string source = ToDuktapeBytes(code);

@@ -36,6 +36,7 @@ class DuktapeContextImpl : public ScriptContext {
   static DuktapeContextImpl* WorkContext(DuktapeContextImpl* fallback);
 
   uint32_t id() const { return id_; }
+  duk_context* thread() const { return thread_; }
   uint32_t AddFunction(const CefString& name, CefRefPtr<CefV8Handler> handler);
   // Pushes the global object onto |ctx|.
   void PushGlobal(duk_context* ctx);

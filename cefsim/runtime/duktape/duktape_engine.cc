@@ -2,6 +2,7 @@
 #include "cefsim/runtime/script_engine.h"
 
 #include "cefsim/runtime/duktape/duktape_context_impl.h"
+#include "cefsim/runtime/duktape/duktape_job_queue.h"
 #include "cefsim/runtime/duktape/duktape_runtime.h"
 
 namespace cefsim {
@@ -36,8 +37,7 @@ class DuktapeEngine : public ScriptEngine {
                      : std::u16string(u"Uncaught exception");
   }
 
-  // Duktape has no job queue: nothing is ever pending between tasks.
-  void RunMicrotasks() override {}
+  void RunMicrotasks() override { DuktapeJobQueue::Run(); }
 
  private:
   ScriptHost* host_;

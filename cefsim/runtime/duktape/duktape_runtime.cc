@@ -15,6 +15,35 @@ void Fatal(void*, const char* message) {
   std::abort();
 }
 
+// Heap stash entry of an exception to throw on.
+constexpr char kPendingThrowKey[] = "throw";
+bool g_pending_throw = false;
+
+// For-in's keys: own then inherited, each object's indices first and
+// ascending, then its other keys in order; a key seen once (enumerable or
+// not) hides the same key further up.
+constexpr char kKeysScript[] = R"JS((function (o) {
+  var out = [], seen = Object.create(null);
+  var enumerable = Object.prototype.propertyIsEnumerable;
+  for (var p = Object(o); p !== null; p = Object.getPrototypeOf(p)) {
+    var names = Object.getOwnPropertyNames(p), indices = [], others = [];
+    for (var i = 0; i < names.length; ++i) {
+      var n = names[i];
+      if (String(n >>> 0) === n && n !== '4294967295') indices.push(n);
+      else others.push(n);
+    }
+    indices.sort(function (a, b) { return a - b; });
+    names = indices.concat(others);
+    for (i = 0; i < names.length; ++i) {
+      var k = names[i];
+      if (k in seen) continue;
+      seen[k] = true;
+      if (enumerable.call(p, k)) out.push(k);
+    }
+  }
+  return out;
+}))JS";
+
 std::string RecordKey(uint32_t context_id) {
   return "c" + std::to_string(context_id);
 }
@@ -45,6 +74,13 @@ duk_context* DuktapeRuntime::Heap() {
   duk_get_prop_string(g_heap, -1, "getTime");
   duk_put_prop_string(g_heap, -4, kDateGetTimeKey);
   duk_pop_3(g_heap);
+  duk_push_heap_stash(g_heap);
+  duk_push_string(g_heap, "cefsim:keys");
+  if (duk_pcompile_string_filename(g_heap, 0, kKeysScript) != 0 ||
+      duk_pcall(g_heap, 0) != 0)
+    Fatal(nullptr, "the keys function does not compile");
+  duk_put_prop_string(g_heap, -2, kKeysKey);
+  duk_pop(g_heap);
   return g_heap;
 }
 
@@ -190,9 +226,46 @@ duk_context* CreateContextRecord(duk_context* ctx, uint32_t context_id) {
   duk_put_prop_string(ctx, -2, "g");
   duk_push_object(ctx);
   duk_put_prop_string(ctx, -2, "v");
+  // The context's own Date, before any script of the page runs.
+  duk_get_global_string(thread, "Date");
+  duk_xmove_top(ctx, thread, 1);
+  duk_put_prop_string(ctx, -2, "d");
   duk_put_prop_string(ctx, -2, RecordKey(context_id).c_str());
   duk_pop(ctx);
   return thread;
+}
+
+void PushContextDate(duk_context* ctx, uint32_t context_id, double ms) {
+  if (!PushContextRecord(ctx, context_id)) {
+    duk_push_undefined(ctx);
+    return;
+  }
+  duk_get_prop_string(ctx, -1, "d");
+  duk_remove(ctx, -2);
+  duk_push_number(ctx, ms);
+  if (duk_pnew(ctx, 1) != DUK_EXEC_SUCCESS) {
+    duk_pop(ctx);
+    duk_push_undefined(ctx);
+  }
+}
+
+void SetPendingThrow(duk_context* ctx) {
+  duk_push_heap_stash(ctx);
+  duk_swap_top(ctx, -2);
+  duk_put_prop_string(ctx, -2, kPendingThrowKey);
+  duk_pop(ctx);
+  g_pending_throw = true;
+}
+
+bool TakePendingThrow(duk_context* ctx) {
+  if (!g_pending_throw)
+    return false;
+  g_pending_throw = false;
+  duk_push_heap_stash(ctx);
+  duk_get_prop_string(ctx, -1, kPendingThrowKey);
+  duk_del_prop_string(ctx, -2, kPendingThrowKey);
+  duk_remove(ctx, -2);
+  return true;
 }
 
 void DropContextRecord(duk_context* ctx, uint32_t context_id,

@@ -28,6 +28,9 @@ class DuktapeContextImpl;
 
 // Heap stash entry with the heap's own, untouched Date.prototype.getTime.
 inline constexpr char kDateGetTimeKey[] = "getTime";
+// Heap stash entry with the function that lists an object's keys as for-in
+// visits them (made with the heap's own built-ins).
+inline constexpr char kKeysKey[] = "keys";
 
 class DuktapeRuntime {
  public:
@@ -82,6 +85,17 @@ duk_context* CreateContextRecord(duk_context* ctx, uint32_t context_id);
 // Drops what the record keeps; the thread itself stays when |keep_thread|.
 void DropContextRecord(duk_context* ctx, uint32_t context_id,
                        bool keep_thread);
+// Pushes a new Date of context |context_id| (its own Date, whatever the page
+// did to its global) for |ms|; undefined when the context's record is gone.
+void PushContextDate(duk_context* ctx, uint32_t context_id, double ms);
+
+// An exception that a call made through CEF caught and is to throw on into
+// the calling script (SetRethrowExceptions): taken from the top of |ctx|,
+// then pushed back by the native call that returns to that script.
+void SetPendingThrow(duk_context* ctx);
+// Pushes the pending exception and returns true, or returns false.
+bool TakePendingThrow(duk_context* ctx);
+
 // Keeps the value at |index| reachable under a new id in the context's
 // record; 0 when the record is gone.
 uint32_t StashValue(duk_context* ctx, duk_idx_t index, uint32_t context_id);

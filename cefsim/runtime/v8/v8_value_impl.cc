@@ -164,6 +164,8 @@ bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
     return false;
   if (other == this)
     return true;
+  if (kind() == Kind::kDate || other->kind() == Kind::kDate)
+    return kind() == other->kind() && date() == other->date();
   v8::Isolate* isolate = V8Runtime::IsolateIfStarted();
   if (!isolate || handle_.IsEmpty() || other->handle_.IsEmpty())
     return false;
