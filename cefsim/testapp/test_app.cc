@@ -69,6 +69,56 @@ class ProbeHandler : public CefV8Handler {
       frame_->SendProcessMessage(PID_BROWSER, message);
       return true;
     }
+    if (name == CefString("sendValues")) {
+      // sendValues(name, values...): a process message that keeps each
+      // value's kind (int, double, bool, string; anything else null).
+      CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(
+          arguments.empty() ? CefString() : arguments[0]->GetStringValue());
+      CefRefPtr<CefListValue> list = message->GetArgumentList();
+      for (size_t i = 1; i < arguments.size(); ++i) {
+        CefRefPtr<CefV8Value> v = arguments[i];
+        if (v->IsInt())
+          list->SetInt(i - 1, v->GetIntValue());
+        else if (v->IsDouble())
+          list->SetDouble(i - 1, v->GetDoubleValue());
+        else if (v->IsBool())
+          list->SetBool(i - 1, v->GetBoolValue());
+        else if (v->IsString())
+          list->SetString(i - 1, v->GetStringValue());
+        else
+          list->SetNull(i - 1);
+      }
+      frame_->SendProcessMessage(PID_BROWSER, message);
+      return true;
+    }
+    if (name == CefString("sendAwaitRegion")) {
+      // sendAwaitRegion(id, text[, counted]): "EvaluateJavaScriptAwaitResult"
+      // in its shared-memory form, as the product lays it out (u32 LE id
+      // bytes, u64 LE text bytes, the id, the text); |counted| replaces the
+      // text's count in the header, for a header that lies.
+      const std::string id =
+          arguments.size() > 0 ? arguments[0]->GetStringValue().ToString() : "";
+      const std::string text =
+          arguments.size() > 1 ? arguments[1]->GetStringValue().ToString() : "";
+      const uint64_t counted = arguments.size() > 2
+                                   ? static_cast<uint64_t>(
+                                         arguments[2]->GetDoubleValue())
+                                   : text.size();
+      CefRefPtr<CefSharedProcessMessageBuilder> builder =
+          CefSharedProcessMessageBuilder::Create(
+              "EvaluateJavaScriptAwaitResult", 12 + id.size() + text.size());
+      if (!builder->IsValid())
+        return true;
+      uint8_t* region = static_cast<uint8_t*>(builder->Memory());
+      for (int i = 0; i < 4; ++i)
+        region[i] = static_cast<uint8_t>(id.size() >> (8 * i));
+      for (int i = 0; i < 8; ++i)
+        region[4 + i] = static_cast<uint8_t>(counted >> (8 * i));
+      std::memcpy(region + 12, id.data(), id.size());
+      std::memcpy(region + 12 + id.size(), text.data(), text.size());
+      frame_->SendProcessMessage(PID_BROWSER, builder->Build());
+      return true;
+    }
     if (name == CefString("probe")) {
       CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("probe");
       size_t index = 0;
@@ -275,6 +325,12 @@ void TestApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
   global->SetValue("native", CefV8Value::CreateFunction("native", handler),
                    V8_PROPERTY_ATTRIBUTE_NONE);
   global->SetValue("send", CefV8Value::CreateFunction("send", handler),
+                   V8_PROPERTY_ATTRIBUTE_NONE);
+  global->SetValue("sendAwaitRegion",
+                   CefV8Value::CreateFunction("sendAwaitRegion", handler),
+                   V8_PROPERTY_ATTRIBUTE_NONE);
+  global->SetValue("sendValues",
+                   CefV8Value::CreateFunction("sendValues", handler),
                    V8_PROPERTY_ATTRIBUTE_NONE);
   global->SetValue("cefapi",
                    CefV8Value::CreateFunction("cefapi", new ApiHandler()),
@@ -490,11 +546,14 @@ bool TestApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
     Send(frame, out);
     return true;
   }
-  if (name == CefString("EchoNested")) {
+  // A reply to an async call comes back as "replySeen", so that a test sees
+  // what reached the renderer and in which order.
+  const bool reply = name == CefString("executeInPelkAsyncReply");
+  if (name == CefString("EchoNested") || reply) {
     // Each entry set from the received (read-only) list's own GetValue:
     // nested lists and dictionaries are copied in.
     CefRefPtr<CefProcessMessage> out =
-        CefProcessMessage::Create("echoNested");
+        CefProcessMessage::Create(reply ? "replySeen" : "echoNested");
     CefRefPtr<CefListValue> args = out->GetArgumentList();
     for (size_t i = 0; i < in->GetSize(); ++i)
       args->SetValue(i, in->GetValue(i));

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <random>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -21,8 +24,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cefsim/channel/channel_protocol.h"
+#include "tools/hostsim/async_rules.h"
+#include "tools/hostsim/await_result.h"
 #include "tools/hostsim/event_fields.h"
+#include "tools/hostsim/json_writer.h"
 #include "tools/hostsim/sha256.h"
+#include "tools/hostsim/wire_json.h"
 
 namespace {
 
@@ -191,6 +198,56 @@ TEST_F(HostsimTest, BadInputGivesOneLineAndExitCode2) {
       {"rule matching on an unknown field",
        R"({"prompt_rules":[{"match":{"title":"q"},"cancel":true}]})",
        "unknown field \"title\""},
+      {"await in an unknown frame",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"x","script":"1"}}]})",
+       "unknown frame \"x\""},
+      {"await without a script",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"main"}}]})",
+       "missing \"script\""},
+      {"two awaits with one id",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"main","script":"1","id":"a"}},{"await":{"frame":"main","script":"2","id":"a"}}]})",
+       "another await step's"},
+      {"a given id that a generated one takes",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"main","script":"1","id":"await-2"}},{"await":{"frame":"main","script":"2"}}]})",
+       "another await step's"},
+      {"await for another process type",
+       R"({"process_type":"gpu-process","steps":[{"await":{"frame":"main","script":"1"}}]})",
+       "only a renderer has frames"},
+      {"await wait not a flag",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"main","script":"1","wait":1}}]})",
+       "steps[0].await.wait: expected true or false"},
+      {"await time-out out of range",
+       R"({"frames":[{"name":"main"}],"steps":[{"await":{"frame":"main","script":"1","timeout_ms":0}}]})",
+       "steps[0].await.timeout_ms: 0 is out of range"},
+      {"async rule with two answers",
+       R"({"async_rules":[{"answer":1,"reject":"no"}]})", "exactly one of"},
+      {"async rule with none",
+       R"({"async_rules":[{"match":{}}]})", "exactly one of"},
+      {"a delay on a call never answered",
+       R"({"async_rules":[{"never":true,"delay_ms":5}]})", "has no delay"},
+      {"async delay out of range",
+       R"({"async":{"answer":1,"delay_ms":-1}})",
+       "async.delay_ms: -1 is out of range"},
+      {"async rule matching on an unknown field",
+       R"({"async_rules":[{"match":{"argz":[]},"echo":true}]})",
+       "unknown field \"argz\""},
+      {"async rule for an unknown frame",
+       R"({"frames":[{"name":"main"}],"async_rules":[{"match":{"frame":"zz"},"echo":true}]})",
+       "async_rules[0].match.frame: unknown frame \"zz\""},
+      {"async args not a list",
+       R"({"async_rules":[{"match":{"args":"a"},"echo":true}]})",
+       "expected a list of argument patterns"},
+      {"a default async answer of another word",
+       R"({"async":"cancel"})", "expected \"echo\""},
+      {"async calls for another process type",
+       R"({"process_type":"gpu-process","async_calls":true})",
+       "only a renderer has async calls"},
+      {"a pattern field that an await event never has",
+       R"({"expect":[{"event":"await","result":1}]})",
+       "unknown field \"result\""},
+      {"a pattern field that an async reply never has",
+       R"({"expect":[{"event":"async_reply","args":[]}]})",
+       "unknown field \"args\""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -729,6 +786,427 @@ TEST_F(HostsimTest, AnAnswerOverChromiumsLimitIsCancelled) {
 
 namespace {
 
+// The outcome texts that a renderer may send, and what the transcript makes
+// of each: the outcome word and the printed body (value, exception or
+// error fields), or the reason it is no outcome.
+TEST(AwaitResultTest, ReadsEachOutcomeAndRefusesWhatIsNone) {
+  using Outcome = hostsim::AwaitResult::Outcome;
+  const struct {
+    const char* text;
+    Outcome outcome;
+    const char* type;
+    const char* printed;  // the body as WriteValue prints it; or in reason
+  } kCases[] = {
+      {R"({"value":3,"type":"number"})", Outcome::kValue, "number", "3"},
+      {R"({"value":2.5,"type":"number"})", Outcome::kValue, "number", "2.5"},
+      {R"({"value":-0,"type":"number"})", Outcome::kValue, "number", "-0.0"},
+      {R"({"value":4294967296,"type":"number"})", Outcome::kValue, "number",
+       "4294967296.0"},
+      {R"({"value":null,"type":"undefined"})", Outcome::kValue, "undefined",
+       "null"},
+      // Members keep the renderer's order, nested all the way down.
+      {R"({"type":"object","value":{"z":[1,{"b":true,"a":null}],"a":"x"}})",
+       Outcome::kValue, "object", R"({"z":[1,{"b":true,"a":null}],"a":"x"})"},
+      // A lone surrogate's escape reads as U+FFFD.
+      {R"({"value":"a\ud800b","type":"string"})", Outcome::kValue, "string",
+       "\"a\xEF\xBF\xBD" "b\""},
+      {R"({"exception":{"kind":"rejected","name":"Error","message":"boom","line":3,"column":9,"stack":"Error: boom\n    at x:3:9"}})",
+       Outcome::kException, "",
+       R"({"kind":"rejected","name":"Error","message":"boom","line":3,"column":9,"stack":"Error: boom\n    at x:3:9"})"},
+      {R"({"exception":{"kind":"thrown","name":"","message":"42","line":null,"column":null,"stack":null,"value":42}})",
+       Outcome::kException, "",
+       R"({"kind":"thrown","name":"","message":"42","line":null,"column":null,"stack":null,"value":42})"},
+      {R"({"error":{"code":"cycle","message":"a cycle"}})", Outcome::kError, "",
+       R"({"code":"cycle","message":"a cycle"})"},
+      {R"({"error":{"code":"context_released","message":"gone"}})",
+       Outcome::kError, "", R"({"code":"context_released","message":"gone"})"},
+      {"not json", Outcome::kInvalid, "", ""},
+      {"[1]", Outcome::kInvalid, "", ""},
+      {"{}", Outcome::kInvalid, "", ""},
+      {R"({"value":1})", Outcome::kInvalid, "", "type"},
+      {R"({"value":1,"type":"number","error":{"code":"x","message":""}})",
+       Outcome::kInvalid, "", ""},
+      {R"({"error":{"message":"no code"}})", Outcome::kInvalid, "", "code"},
+      {R"({"value":1,"type":"number"} x)", Outcome::kInvalid, "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const hostsim::AwaitResult result = hostsim::ReadAwaitResult(c.text);
+    EXPECT_EQ(result.outcome, c.outcome) << result.invalid;
+    if (c.outcome == Outcome::kInvalid) {
+      EXPECT_FALSE(result.invalid.empty());
+      EXPECT_NE(result.invalid.find(c.printed), std::string::npos)
+          << result.invalid;
+      continue;
+    }
+    EXPECT_EQ(result.type, c.type);
+    hostsim::JsonWriter out;
+    hostsim::WriteValue(result.body, &out);
+    EXPECT_EQ(out.text(), c.printed);
+  }
+}
+
+TEST(AwaitResultTest, RegionHeaderIsCheckedAgainstTheRegion) {
+  // u32 LE id length, u64 LE text length, then the bytes.
+  auto region = [](uint32_t id_bytes, uint64_t json_bytes,
+                   const std::string& rest) {
+    std::string r;
+    for (int i = 0; i < 4; ++i) r.push_back(char(id_bytes >> (8 * i)));
+    for (int i = 0; i < 8; ++i) r.push_back(char(json_bytes >> (8 * i)));
+    return r + rest;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool ok;
+    const char* id;
+    const char* text;
+  } kCases[] = {
+      {"exact", region(2, 3, "a1{x}"), true, "a1", "{x}"},
+      {"larger region", region(2, 3, "a1{x}" + std::string(100, '\0')), true,
+       "a1", "{x}"},
+      {"empty id and text", region(0, 0, ""), true, "", ""},
+      {"shorter than the header", std::string(11, '\0'), false, "", ""},
+      {"text beyond the end", region(2, 4, "a1{x}"), false, "", ""},
+      {"id beyond the end", region(9, 0, "a1{x}"), false, "", ""},
+      // Counts whose sum wraps must not pass as small.
+      {"sum wraps", region(2, ~uint64_t{0}, "a1{x}"), false, "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string id;
+    std::string_view text;
+    std::string error;
+    EXPECT_EQ(hostsim::ReadAwaitRegion(c.bytes, &id, &text, &error), c.ok)
+        << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(id, c.id);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(AwaitResultTest, PrintedValuesBoundEveryStringButKeys) {
+  const hostsim::AwaitResult result = hostsim::ReadAwaitResult(
+      R"({"value":{"a long key stays":["abcdefgh",[{"k":"123456789"}],"ab"]},"type":"object"})");
+  ASSERT_EQ(result.outcome, hostsim::AwaitResult::Outcome::kValue);
+  hostsim::JsonWriter out(4);
+  hostsim::WriteValue(result.body, &out);
+  const json printed = json::parse(out.text());
+  const json& list = printed["a long key stays"];
+  EXPECT_EQ(list[0]["head"], "abcd");
+  EXPECT_EQ(list[0]["bytes"], 8);
+  EXPECT_EQ(list[1][0]["k"]["head"], "1234");
+  EXPECT_EQ(list[1][0]["k"]["bytes"], 9);
+  EXPECT_EQ(list[2], "ab");
+}
+
+TEST(AsyncRulesTest, FirstMatchingRuleWins) {
+  std::vector<hostsim::AsyncRule> rules(5);
+  rules[0].match.frame = u"child";
+  rules[1].match.args = json::parse(R"(["save", {"id": 7}])");
+  rules[2].match.args_prefix = json::parse(R"(["save"])");
+  rules[3].match.args = json::parse(R"([])");
+  rules[4].match.frame = u"main";
+  rules[4].match.args_prefix = json::parse(R"([1])");
+  const struct {
+    const char16_t* frame;
+    const char* args;
+    int rule;  // -1: none
+  } kCases[] = {
+      {u"child", R"(["save", {"id": 7}])", 0},
+      // An object pattern holds when its fields do; extra fields are fine.
+      {u"main", R"(["save", {"id": 7, "more": [1]}])", 1},
+      {u"main", R"(["save", {"id": 8}])", 2},
+      {u"main", R"(["save"])", 2},
+      {u"main", R"(["load"])", -1},
+      {u"main", R"([])", 3},
+      // Numbers by value: the int 1 and the double 1.0 alike.
+      {u"main", R"([1.0, "x"])", 4},
+      {u"other", R"([1, "x"])", -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const std::optional<size_t> rule =
+        hostsim::MatchAsyncRule(rules, c.frame, json::parse(c.args));
+    EXPECT_EQ(rule ? static_cast<int>(*rule) : -1, c.rule);
+  }
+}
+
+TEST(AsyncRulesTest, DueQueueGivesItemsInDueOrderAndTiesInArrivalOrder) {
+  using Clock = std::chrono::steady_clock;
+  hostsim::DueQueue<int> queue;
+  const Clock::time_point start{};
+  std::mt19937 random(7);
+  constexpr int kItems = 10000;
+  std::vector<int> due_ms(kItems);
+  for (int i = 0; i < kItems; ++i) {
+    due_ms[i] = static_cast<int>(random() % 200);  // many ties
+    queue.Add(start + std::chrono::milliseconds(due_ms[i]), i);
+  }
+  // Nothing before its time.
+  EXPECT_FALSE(queue.TakeDue(start - std::chrono::milliseconds(1)));
+  std::vector<int> order;
+  for (int ms = 0; ms < 200; ms += 13) {
+    while (auto item = queue.TakeDue(start + std::chrono::milliseconds(ms))) {
+      EXPECT_LE(due_ms[*item], ms);
+      order.push_back(*item);
+    }
+  }
+  while (auto item = queue.TakeDue(start + std::chrono::hours(1)))
+    order.push_back(*item);
+  ASSERT_EQ(order.size(), size_t(kItems));
+  EXPECT_TRUE(queue.empty());
+  for (size_t i = 1; i < order.size(); ++i) {
+    const int a = order[i - 1];
+    const int b = order[i];
+    ASSERT_TRUE(due_ms[a] < due_ms[b] || (due_ms[a] == due_ms[b] && a < b))
+        << "item " << a << " (" << due_ms[a] << " ms) before " << b << " ("
+        << due_ms[b] << " ms)";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A page of the stand-in's test application plays the renderer's side of
+// the awaited evaluation: a `message` step runs script in it ("Eval") that
+// sends "EvaluateJavaScriptAwaitResult" as the product would.
+std::string SendResult(const std::string& id, const std::string& js_text) {
+  json eval = {{"message",
+                {{"frame", "main"},
+                 {"name", "Eval"},
+                 {"args", json::array({{{"string", "send('EvaluateJavaScriptAwaitResult', '" +
+                                                    id + "', " + js_text + ")"}},
+                                       {{"string", "https://app.test/"}}})}}}};
+  return eval.dump();
+}
+
+// Each event carries only fields that the table of event kinds lists, so
+// that expectations on them are checked when a scenario loads.
+void ExpectOnlyKnownFields(const std::vector<json>& events) {
+  for (const json& event : events) {
+    ASSERT_TRUE(event.is_object());
+    const std::string kind = event.value("event", "");
+    EXPECT_TRUE(hostsim::IsEventKind(kind)) << kind;
+    for (auto it = event.begin(); it != event.end(); ++it)
+      EXPECT_TRUE(hostsim::IsEventField(kind, it.key()))
+          << kind << " carries " << it.key();
+  }
+}
+
+TEST_F(HostsimTest, AwaitResultsAreWrittenWhenTheyComeBack) {
+  const std::string big = std::string(1100000, 'x');
+  const std::string scenario = R"({
+    "frames": [{"name": "main", "url": "https://app.test/"}],
+    "steps": [
+      {"await": {"frame": "main", "script": "never answered", "id": "t", "timeout_ms": 100},
+       "expect": [{"event": "await", "id": "t", "outcome": "timeout", "request_step": 1}]},
+      )" + SendResult("t", R"('{"value":1,"type":"number"}')") + R"(,
+      {"await": {"frame": "main", "script": "later", "id": "v", "wait": false}},
+      )" + SendResult("v", R"('{"value":{"list":[1,2.5,"a long string"],"t":true},"type":"object"}')") + R"(,
+      )" + SendResult("nobody", R"('{"value":1,"type":"number"}')") + R"(,
+      {"await": {"frame": "main", "script": "s", "id": "bad", "wait": false}},
+      )" + SendResult("bad", R"('{"value":1}')") + R"(,
+      {"await": {"frame": "main", "script": "s", "id": "big", "wait": false}},
+      )" + SendResult("big", R"('{"value":"' + 'x'.repeat(1100000) + '","type":"string"}')") + R"(,
+      {"await": {"frame": "main", "script": "s", "id": "left", "wait": false, "timeout_ms": 50}},
+      {"wait": {"ms": 100}}
+    ],
+    "expect": [
+      {"event": "await", "id": "v", "step": 4, "request_step": 3, "form": "list",
+       "outcome": "value", "type": "object",
+       "value": {"list": [1, 2.5, {"head": "a long s", "bytes": 13}], "t": true}},
+      {"none": {"event": "await", "id": "nobody"}},
+      {"event": "message", "args": [{"string": "nobody"}, {}]},
+      {"event": "await", "id": "bad", "outcome": "invalid"},
+      {"event": "await", "id": "left", "outcome": "timeout", "step": 11}
+    ]
+  })";
+  const Result result = RunScenario(scenario, "--stable --max-string 8");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  ExpectOnlyKnownFields(Events(result));
+  const auto awaits = Named(Events(result), "await");
+  ASSERT_EQ(awaits.size(), 6u) << result.out.size();
+  // A result after hostsim gave up on it is still shown, as such.
+  EXPECT_EQ(awaits[1]["id"], "t");
+  EXPECT_EQ(awaits[1]["outcome"], "value");
+  EXPECT_EQ(awaits[1]["after_timeout"], true);
+  EXPECT_EQ(awaits[1]["step"], 2);
+  EXPECT_FALSE(awaits[2].contains("after_timeout"));
+  // The reason is bounded like any string; its head names the fault.
+  EXPECT_TRUE(awaits[3].contains("reason")) << awaits[3];
+  EXPECT_FALSE(awaits[3].contains("value"));
+  // A result of more than a megabyte is its digest only.
+  const json& large = awaits[4];
+  EXPECT_EQ(large["outcome"], "value");
+  EXPECT_EQ(large["type"], "string");
+  EXPECT_FALSE(large.contains("value"));
+  const std::string text = "{\"value\":\"" + big + "\",\"type\":\"string\"}";
+  EXPECT_EQ(large["bytes"], text.size());
+  EXPECT_EQ(large["sha256"], hostsim::Sha256Hex(text));
+  for (const std::string& line : result.out) EXPECT_LT(line.size(), 4096u);
+}
+
+TEST_F(HostsimTest, AsyncCallsAreAnsweredByRulesInOrderOfTheirDelays) {
+  const std::string scenario = R"json({
+    "args": ["--pelk-async-calls"],
+    "async_calls": true,
+    "frames": [{"name": "main", "url": "https://app.test/",
+                "script": "for (let i = 1; i <= 5; i++) sendValues('executeInPelkAsync', i, 'op' + i, i * 1.5);"}],
+    "async_rules": [
+      {"match": {"args_prefix": ["op2"]}, "reject": "no", "delay_ms": 30},
+      {"match": {"args": ["op3", 4.5]}, "never": true},
+      {"match": {"frame": "main", "args_prefix": ["op1"]}, "answer": "first", "delay_ms": 60},
+      {"match": {"args": ["slow"]}, "answer": null, "delay_ms": 150}
+    ],
+    "async": {"answer": 7, "delay_ms": 10},
+    "steps": [
+      {"wait": {"ms": 200}},
+      {"message": {"frame": "main", "name": "Eval", "args": [{"string": "sendValues('executeInPelkAsync', 9, 'slow')"}, {"string": "u"}]}},
+      {"load": {"frame": "main", "url": "https://app.test/next"}}
+    ],
+    "expect": [
+      {"event": "async_call", "id": 1, "args": ["op1", 1.5], "rule": 2, "reply": "fulfil", "delay_ms": 60},
+      {"event": "async_call", "id": 2, "rule": 0, "reply": "reject"},
+      {"event": "async_call", "id": 3, "rule": 1, "reply": "never"},
+      {"event": "async_call", "id": 4, "args": ["op4", 6], "reply": "fulfil", "delay_ms": 10},
+      {"none": {"event": "async_call", "id": 4, "rule": 0}},
+      {"none": {"event": "async_reply", "id": 3}},
+      {"event": "async_reply", "id": 2, "fulfilled": false, "message": "no", "late": false},
+      {"event": "async_reply", "id": 9, "fulfilled": true, "value": null, "late": true}
+    ]
+  })json";
+  const Result result = RunScenario(scenario, "--stable");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto events = Events(result);
+  ExpectOnlyKnownFields(events);
+  const auto started = Named(events, "started");
+  ASSERT_EQ(started.size(), 1u);
+  const json& line = started[0]["command_line"];
+  EXPECT_EQ(std::count(line.begin(), line.end(), "--pelk-async-calls"), 1);
+  // The replies go out in order of their due time, and reach the page so.
+  std::vector<int> replied;
+  for (const json& e : Named(events, "async_reply")) replied.push_back(e["id"]);
+  EXPECT_EQ(replied, (std::vector<int>{4, 5, 2, 1, 9}));
+  std::vector<json> seen;
+  for (const json& e : Named(events, "message"))
+    if (e["name"] == "replySeen") seen.push_back(e["args"]);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0], json::parse(R"([{"int":4},{"bool":true},{"int":7}])"));
+  EXPECT_EQ(seen[2], json::parse(R"([{"int":2},{"bool":false},{"string":"no"}])"));
+  EXPECT_EQ(seen[3], json::parse(R"([{"int":1},{"bool":true},{"string":"first"}])"));
+  // The one whose document went away still goes out, to the new one.
+  EXPECT_EQ(seen[4], json::parse(R"([{"int":9},{"bool":true},{"null":null}])"));
+}
+
+// Thousands of calls with their own delays, answered out of the order they
+// came in: every one answered once, none before its delay, and calls of one
+// delay in the order they came.
+TEST_F(HostsimTest, ManyCallsWithMixedDelaysAreEachAnsweredOnce) {
+  constexpr int kCalls = 10000;
+  constexpr int kDelays[] = {37, 0, 23, 5, 41, 11, 29, 2, 17, 33};
+  json rules = json::array();
+  for (int b = 0; b < 10; ++b)
+    rules.push_back({{"match", {{"args", {b}}}},
+                     {"answer", b},
+                     {"delay_ms", kDelays[b]}});
+  json scenario = {
+      {"async_calls", true},
+      {"frames",
+       {{{"name", "main"},
+         {"url", "https://app.test/"},
+         {"script", "for (let i = 1; i <= " + std::to_string(kCalls) +
+                        "; i++) sendValues('executeInPelkAsync', i, (i * 7) % 10);"}}}},
+      {"async_rules", rules},
+      {"steps", {{{"wait", {{"ms", 1}}}}}}};
+  const Result result = RunScenario(scenario.dump());
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto events = Events(result);
+  std::vector<double> called(kCalls + 1, -1);
+  std::vector<int> replies(kCalls + 1, 0);
+  std::vector<int> last_of_bucket(10, 0);
+  size_t seen = 0;
+  for (const json& e : events) {
+    if (!e.is_object()) continue;
+    if (e["event"] == "async_call") {
+      called[e["id"].get<int>()] = e["time_ms"].get<double>();
+    } else if (e["event"] == "async_reply") {
+      const int id = e["id"];
+      const int bucket = e["value"];
+      ASSERT_EQ(bucket, (id * 7) % 10);
+      ++replies[id];
+      ASSERT_GE(called[id], 0) << "a reply to call " << id << " before it";
+      EXPECT_GE(e["time_ms"].get<double>() + 0.01, called[id] + kDelays[bucket])
+          << "call " << id;
+      EXPECT_LT(last_of_bucket[bucket], id) << "bucket " << bucket;
+      last_of_bucket[bucket] = id;
+    } else if (e["event"] == "message" && e["name"] == "replySeen") {
+      ++seen;
+    }
+  }
+  for (int id = 1; id <= kCalls; ++id) ASSERT_EQ(replies[id], 1) << id;
+  EXPECT_EQ(seen, size_t(kCalls));
+}
+
+}  // namespace
+
+namespace {
+
+// A rule's answer becomes the reply's value as a script would hold it: an
+// exact int32 as an int, any other number as a double.
+TEST(WireJsonTest, AnswersCrossAsTheirScriptKinds) {
+  const struct {
+    const char* answer;
+    cefsim::WireValue wire;
+  } kCases[] = {
+      {"null", std::monostate()},
+      {"true", true},
+      {"2147483647", int32_t{2147483647}},
+      {"-2147483648", int32_t{-2147483647 - 1}},
+      {"2147483648", 2147483648.0},
+      {"-2147483649", -2147483649.0},
+      {"18446744073709551615", 18446744073709551615.0},
+      {"1.0", 1.0},
+      {"-0.0", -0.0},
+      {R"("caf\u00e9 \ud83d\ude00")", std::u16string(u"caf\u00e9 \U0001F600")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    cefsim::WireValue wire;
+    std::string error;
+    ASSERT_TRUE(hostsim::JsonToWire(json::parse(c.answer), &wire, &error))
+        << error;
+    EXPECT_EQ(wire.index(), c.wire.index());
+    EXPECT_TRUE(wire == c.wire);
+    if (const double* d = std::get_if<double>(&wire)) {
+      EXPECT_EQ(std::signbit(*d), std::signbit(std::get<double>(c.wire)));
+    }
+  }
+}
+
+// Arguments as rules match them and the transcript prints them.
+TEST(WireJsonTest, ArgumentsReadAsTheTranscriptPrintsThem) {
+  const cefsim::WireValueList args = {
+      std::monostate(), true, int32_t{-7}, 2.5,
+      std::numeric_limits<double>::quiet_NaN(),
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
+      std::u16string(u"a\U0001F600"), std::u16string(u"lone \xD800")};
+  const json shown = hostsim::WireListToJson(args);
+  EXPECT_EQ(shown, json::parse(R"([null, true, -7, 2.5, "NaN", "Infinity",
+                                   "-Infinity", "a\ud83d\ude00", "lone \ufffd"])"));
+  EXPECT_TRUE(shown[2].is_number_integer());
+  EXPECT_TRUE(shown[3].is_number_float());
+}
+
+}  // namespace
+
+namespace {
+
 // The test application's messages but the one every context sends.
 std::vector<json> Replies(const std::vector<json>& events) {
   std::vector<json> out;
@@ -866,6 +1344,118 @@ TEST_F(HostsimTest, NestingBeyondMojosDepthEndsTheRenderer) {
     EXPECT_EQ(events.back()["event"], "exit");
     EXPECT_EQ(events.back().contains("unexpected"), !c.delivered);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Answers of every shape reach the page as nested values; an echo gives the
+// arguments back as they came; a message that is no call gets no reply.
+TEST_F(HostsimTest, NestedAnswersAndEchoesReachThePage) {
+  const std::string scenario = R"json({
+    "async_calls": true,
+    "frames": [{"name": "main", "url": "https://app.test/",
+                "script": "sendValues('executeInPelkAsync', 1, 'nested'); sendValues('executeInPelkAsync', 2, 'echo me', 2.5, true, null); sendValues('executeInPelkAsync', 0, 'id 0'); sendValues('executeInPelkAsync', 'three');"}],
+    "async_rules": [
+      {"match": {"args": ["nested"]}, "answer": {"z": [1, {"b": null}, 2147483648], "a": "x"}}
+    ],
+    "async": "echo",
+    "steps": [{"wait": {"ms": 1}}],
+    "expect": [
+      {"event": "async_reply", "id": 2, "value": ["echo me", 2.5, true, null]},
+      {"event": "message", "name": "executeInPelkAsync", "args": [{"int": 0}, {"string": "id 0"}]},
+      {"event": "message", "name": "executeInPelkAsync", "args": [{"string": "three"}]},
+      {"none": {"event": "async_call", "id": 0}}
+    ]
+  })json";
+  const Result result = RunScenario(scenario, "--stable");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+  const auto events = Events(result);
+  EXPECT_EQ(Named(events, "async_call").size(), 2u);
+  std::vector<json> seen;
+  for (const json& e : Named(events, "message"))
+    if (e["name"] == "replySeen") seen.push_back(e["args"]);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], json::parse(R"([{"int":1},{"bool":true},
+    {"dict":{"a":{"string":"x"},
+             "z":{"list":[{"int":1},{"dict":{"b":{"null":null}}},{"double":2147483648.0}]}}}])"));
+  EXPECT_EQ(seen[1], json::parse(R"([{"int":2},{"bool":true},
+    {"list":[{"string":"echo me"},{"double":2.5},{"bool":true},{"null":null}]}])"));
+}
+
+}  // namespace
+
+namespace {
+
+// The shared-memory form of a result: read from the region by its header;
+// a header that lies leaves it a plain message.
+TEST_F(HostsimTest, SharedMemoryResultsAreReadFromTheRegion) {
+  const std::string scenario = R"json({
+    "frames": [{"name": "main", "url": "https://app.test/"}],
+    "steps": [
+      {"await": {"frame": "main", "script": "s", "id": "big", "wait": false}},
+      {"await": {"frame": "main", "script": "s", "id": "lies", "wait": false, "timeout_ms": 300}},
+      {"message": {"frame": "main", "name": "Eval", "args": [{"string": "sendAwaitRegion('big', JSON.stringify({value: ['é'.repeat(40000), 7], type: 'array'})); sendAwaitRegion('lies', '{}', 3)"}, {"string": "u"}]}},
+      {"wait": {"ms": 400}}
+    ],
+    "expect": [
+      {"event": "await", "id": "big", "form": "shared", "outcome": "value", "type": "array",
+       "bytes": 80031, "value": [{"bytes": 80000}, 7]},
+      {"event": "message", "name": "EvaluateJavaScriptAwaitResult", "shared": {"bytes": 18}},
+      {"event": "await", "id": "lies", "outcome": "timeout"}
+    ]
+  })json";
+  const Result result = RunScenario(scenario, "--stable");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The await step against the product's renderer: a Promise settled by a
+// timer, a rejection, a result large enough for shared memory, and one left
+// pending while the frame navigates.
+TEST_F(HostsimTest, AwaitStepsThroughTheProduct) {
+  const fs::path path = Write("scenario.json", R"json({
+    "frames": [{"name": "main", "url": "https://app.test/"}],
+    "steps": [
+      {"await": {"frame": "main", "script": "new Promise(function (r) { setTimeout(function () { r([1, 'two']); }, 20); })"},
+       "expect": [{"event": "await", "id": "await-1", "form": "list", "outcome": "value", "type": "array", "value": [1, "two"]}]},
+      {"await": {"frame": "main", "script": "Promise.reject(new TypeError('bad'))"},
+       "expect": [{"event": "await", "outcome": "exception", "exception": {"kind": "rejected", "name": "TypeError", "message": "bad"}}]},
+      {"await": {"frame": "main", "script": "'x'.repeat(70000)"},
+       "expect": [{"event": "await", "form": "shared", "outcome": "value", "type": "string", "value": {"bytes": 70000}, "bytes": 70028}]},
+      {"await": {"frame": "main", "script": "new Promise(function () {})", "wait": false}},
+      {"load": {"frame": "main", "url": "https://app.test/next"},
+       "expect": [{"event": "await", "id": "await-4", "request_step": 4, "outcome": "error", "error": {"code": "context_released"}}]}
+    ]
+  })json");
+  const Result result = Run(std::string("--stable --subprocess '") + PRODUCT +
+                            "' '" + path.string() + "'");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// A scenario that says nothing of async calls answers them itself: they
+// stay messages, and hostsim sends nothing.
+TEST_F(HostsimTest, CallsStayMessagesUnlessTheScenarioAnswersThem) {
+  const Result result = RunScenario(R"json({
+    "args": ["--pelk-async-calls"],
+    "frames": [{"name": "main", "url": "https://app.test/",
+                "script": "sendValues('executeInPelkAsync', 1, 'x')"}],
+    "expect": [
+      {"event": "message", "name": "executeInPelkAsync", "args": [{"int": 1}, {"string": "x"}]},
+      {"none": {"event": "async_call"}},
+      {"none": {"event": "async_reply"}},
+      {"none": {"event": "handled", "name": "executeInPelkAsyncReply"}}
+    ]
+  })json");
+  ASSERT_EQ(result.code, 0) << (result.err.empty() ? "" : result.err[0]);
 }
 
 }  // namespace

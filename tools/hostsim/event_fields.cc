@@ -30,6 +30,11 @@ constexpr EventKind kEventKinds[] = {
      {"frame", "script", "control_block", "outcome", "reached", "state",
       "result", "result_block", "result_length", "acknowledged", "abandoned",
       "late", "handled", "error"}},
+    {"await",
+     {"frame", "id", "request_step", "form", "outcome", "type", "value",
+      "exception", "error", "reason", "bytes", "sha256", "after_timeout"}},
+    {"async_call", {"frame", "id", "args", "rule", "reply", "delay_ms"}},
+    {"async_reply", {"frame", "id", "fulfilled", "value", "message", "late"}},
     {"exit", {"code", "unexpected", "killed"}},
 };
 

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/hostsim/json_writer.h"
+
 namespace hostsim {
 
 namespace {
@@ -33,38 +35,8 @@ bool Matches(const json& pattern, const json& value) {
   return pattern == value;
 }
 
-// Transcript lines keep a lone surrogate as its \uXXXX escape, which a JSON
-// reader refuses; for matching it reads as U+FFFD.
-std::string WithoutLoneSurrogates(const std::string& line) {
-  auto surrogate_at = [&](size_t i, unsigned low, unsigned high) {
-    if (i + 6 > line.size() || line[i] != '\\' || line[i + 1] != 'u')
-      return false;
-    const unsigned unit = std::stoul(line.substr(i + 2, 4), nullptr, 16);
-    return unit >= low && unit <= high;
-  };
-  std::string out;
-  out.reserve(line.size());
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != '\\') {
-      out.push_back(line[i]);
-      continue;
-    }
-    if (surrogate_at(i, 0xD800, 0xDBFF) && surrogate_at(i + 6, 0xDC00, 0xDFFF)) {
-      out.append(line, i, 12);
-      i += 11;
-    } else if (surrogate_at(i, 0xD800, 0xDFFF)) {
-      out.append("\\ufffd");
-      i += 5;
-    } else {
-      out.append(line, i, 2);  // any other escape, kept whole
-      ++i;
-    }
-  }
-  return out;
-}
-
 json Parse(const std::string& line) {
-  return json::parse(WithoutLoneSurrogates(line), nullptr,
+  return json::parse(LoneSurrogateEscapesReplaced(line), nullptr,
                      /*allow_exceptions=*/false);
 }
 
@@ -87,6 +59,10 @@ size_t Closeness(const json& pattern, const json& event) {
 }
 
 }  // namespace
+
+bool MatchesValue(const json& pattern, const json& value) {
+  return Matches(pattern, value);
+}
 
 bool MatchesPattern(const std::string& pattern, const std::string& event) {
   return Matches(json::parse(pattern), Parse(event));

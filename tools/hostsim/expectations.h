@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/hostsim/scenario.h"
 
 namespace hostsim {
@@ -23,6 +25,8 @@ std::vector<std::string> CheckExpectations(
 // list of the same length, item by item; numbers by value; anything else by
 // equality. Both are JSON texts.
 bool MatchesPattern(const std::string& pattern, const std::string& event);
+// The same over values already read.
+bool MatchesValue(const nlohmann::json& pattern, const nlohmann::json& value);
 
 }  // namespace hostsim
 

@@ -17,10 +17,12 @@
 #include "pelk_hostkit/message_size.h"
 #include "pelk_hostkit/sync_prompt.h"
 #include "pelk_hostkit/wire_format.h"
+#include "tools/hostsim/await_result.h"
 #include "tools/hostsim/expectations.h"
 #include "tools/hostsim/json_writer.h"
 #include "tools/hostsim/missing_libraries.h"
 #include "tools/hostsim/sha256.h"
+#include "tools/hostsim/wire_json.h"
 
 namespace hostsim {
 
@@ -30,6 +32,9 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kBrowserId = 1;
+// An outcome text longer than this is written as its digest only: a
+// transcript line of many megabytes helps no one.
+constexpr size_t kPrintedOutcomeBytes = 1 << 20;
 
 std::u16string Ascii16(const char* text) {
   return std::u16string(text, text + std::char_traits<char>::length(text));
@@ -151,7 +156,7 @@ bool RuleMatches(const PromptMatch& m, const cefsim::PromptMsg& prompt,
 
 const char* StepKind(const Step& step) {
   static constexpr const char* kKinds[] = {"message", "load", "evaluate",
-                                           "wait", "exit"};
+                                           "wait",    "exit", "await"};
   return kKinds[step.index()];
 }
 
@@ -211,14 +216,18 @@ HostSimulator::HostSimulator(const Scenario& scenario,
       options_(options),
       transcript_(transcript, {options.stable, options.max_string}) {}
 
-HostSimulator::~HostSimulator() = default;
+HostSimulator::~HostSimulator() {
+  // The sub-process has ended (or been killed) by now, so that what is
+  // still queued fails at once rather than waiting for a reader.
+  send_queue_.reset();
+}
 
 bool HostSimulator::Fail(std::string message) {
   if (error_.empty()) error_ = std::move(message);
   return false;
 }
 
-bool HostSimulator::Send(const cefsim::HostToChildMessage& message) {
+bool HostSimulator::Send(cefsim::HostToChildMessage message) {
   // Mojo's CHECK in the browser process, which hostsim plays: the sender of
   // a message of 128 MiB or more dies on the spot. The transcript so far is
   // out already (each line is flushed).
@@ -230,17 +239,23 @@ bool HostSimulator::Send(const cefsim::HostToChildMessage& message) {
               << " bytes; the browser process aborts" << std::endl;
     std::abort();
   }
-  if (process_->Send(message)) return true;
+  if (send_queue_->Push(std::move(message))) return true;
   child_gone_ = true;
   return Fail("cannot send to the sub-process: the channel is closed");
 }
 
 bool HostSimulator::PumpOnce(milliseconds wait) {
+  RunTimers();
+  if (const auto next = NextTimer()) {
+    const auto until = std::chrono::ceil<milliseconds>(*next - Clock::now());
+    wait = std::clamp(until, milliseconds(0), wait);
+  }
   bool closed = false;
   std::optional<cefsim::ChildToHostMessage> message =
       process_->Receive(wait, &closed);
   if (message) {
     Handle(*message);
+    RunTimers();
     return true;
   }
   if (closed) {
@@ -279,6 +294,18 @@ bool HostSimulator::Settle(const std::string& what) {
 }
 
 bool HostSimulator::Load(const FrameSpec& frame) {
+  // The new document replaces the frame's and every frame's below it.
+  if (!frame.parent.empty() || !parents_.count(frame.name))
+    parents_[frame.name] = frame.parent;
+  for (const auto& entry : parents_) {
+    for (auto at = parents_.find(entry.first); at != parents_.end();
+         at = parents_.find(at->second)) {
+      if (at->first == frame.name) {
+        ++documents_[entry.first];
+        break;
+      }
+    }
+  }
   cefsim::LoadDocumentMsg load;
   load.browser = kBrowserId;
   load.frame = frame.name;
@@ -286,7 +313,7 @@ bool HostSimulator::Load(const FrameSpec& frame) {
   load.url = frame.url;
   load.script = frame.script;
   load.remote = frame.remote;
-  return Send(load);
+  return Send(std::move(load));
 }
 
 void HostSimulator::Handle(const cefsim::ChildToHostMessage& message) {
@@ -312,6 +339,7 @@ void HostSimulator::Handle(const cefsim::ChildToHostMessage& message) {
           json.EndArray();
           transcript_.Emit(json);
         } else if constexpr (std::is_same_v<T, cefsim::FrameMessageMsg>) {
+          if (HandleAwaitResult(m) || HandleAsyncCall(m)) return;
           JsonWriter json = transcript_.Begin("message");
           json.Key("frame").String(m.frame);
           json.Key("name").String(m.name);
@@ -319,6 +347,7 @@ void HostSimulator::Handle(const cefsim::ChildToHostMessage& message) {
           WriteWireValues(m.args, &json);
           transcript_.Emit(json);
         } else if constexpr (std::is_same_v<T, cefsim::SharedFrameMessageMsg>) {
+          if (HandleSharedAwaitResult(m)) return;
           JsonWriter json = transcript_.Begin("message");
           json.Key("frame").String(m.frame);
           json.Key("name").String(m.name);
@@ -439,7 +468,7 @@ void HostSimulator::HandlePrompt(const cefsim::PromptMsg& prompt) {
   if (!refused.empty()) json.Key("refused").Utf8(refused);
   transcript_.Emit(json);
 
-  Send(reply);
+  Send(std::move(reply));
 }
 
 bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
@@ -468,7 +497,7 @@ bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
   // The host kit's names are UTF-8; the request carries them in UTF-16,
   // which the renderer turns back into the same UTF-8.
   message.args = {Utf8ToUtf16(block), step.script};
-  if (!Send(message)) return false;
+  if (!Send(std::move(message))) return false;
 
   // The wait runs on a thread of its own while this one keeps serving the
   // renderer: the script may itself be waiting for a prompt answer.
@@ -554,6 +583,198 @@ bool HostSimulator::RunEvaluate(const EvaluateStep& step) {
   return settled;
 }
 
+bool HostSimulator::HandleAwaitResult(const cefsim::FrameMessageMsg& message) {
+  if (message.name != Ascii16(pelk_wire::kAwaitResultMessageName))
+    return false;
+  // The list form: [id, outcome's JSON text].
+  if (message.args.size() != 2) return false;
+  const auto* id = std::get_if<std::u16string>(&message.args[0]);
+  const auto* text = std::get_if<std::u16string>(&message.args[1]);
+  if (!id || !text || !awaits_.count(Utf16ToUtf8(*id))) return false;
+  EmitAwait(Utf16ToUtf8(*id), message.frame, "list", Utf16ToUtf8(*text));
+  return true;
+}
+
+bool HostSimulator::HandleSharedAwaitResult(
+    const cefsim::SharedFrameMessageMsg& message) {
+  if (message.name != Ascii16(pelk_wire::kAwaitResultMessageName))
+    return false;
+  std::string id;
+  std::string_view text;
+  std::string error;
+  if (!ReadAwaitRegion(SharedBytes(message), &id, &text, &error) ||
+      !awaits_.count(id))
+    return false;
+  EmitAwait(id, message.frame, "shared", text);
+  return true;
+}
+
+void HostSimulator::EmitAwait(const std::string& id,
+                              const std::u16string& frame, const char* form,
+                              std::string_view json_text) {
+  const auto found = awaits_.find(id);
+  JsonWriter json = transcript_.Begin("await");
+  json.Key("frame").String(frame);
+  json.Key("id").Utf8(id);
+  if (found != awaits_.end())
+    json.Key("request_step").Int(found->second.step);
+  if (!form) {
+    json.Key("outcome").Word("timeout");
+    transcript_.Emit(json);
+    return;
+  }
+  json.Key("form").Word(form);
+  const AwaitResult result = ReadAwaitResult(json_text);
+  using Outcome = AwaitResult::Outcome;
+  static constexpr const char* kOutcomes[] = {"value", "exception", "error",
+                                              "invalid"};
+  json.Key("outcome").Word(kOutcomes[static_cast<int>(result.outcome)]);
+  if (result.outcome == Outcome::kValue) json.Key("type").Utf8(result.type);
+  const bool whole = json_text.size() <= kPrintedOutcomeBytes;
+  if (result.outcome == Outcome::kInvalid) {
+    json.Key("reason").Utf8(result.invalid);
+  } else if (whole) {
+    json.Key(kOutcomes[static_cast<int>(result.outcome)]);
+    WriteValue(result.body, &json);
+  }
+  json.Key("bytes").Int(static_cast<int64_t>(json_text.size()));
+  if (!whole) json.Key("sha256").Word(Sha256Hex(json_text));
+  if (found != awaits_.end() && found->second.timed_out)
+    json.Key("after_timeout").Bool(true);
+  transcript_.Emit(json);
+  if (found != awaits_.end()) awaits_.erase(found);
+}
+
+bool HostSimulator::HandleAsyncCall(const cefsim::FrameMessageMsg& message) {
+  if (!scenario_.answers_async ||
+      message.name != Ascii16(pelk_wire::kAsyncCallMessageName) ||
+      message.args.empty())
+    return false;
+  const auto* id = std::get_if<int32_t>(&message.args[0]);
+  if (!id || *id <= 0) return false;
+  const cefsim::WireValueList args(message.args.begin() + 1,
+                                   message.args.end());
+  const nlohmann::json shown_args = WireListToJson(args);
+  const std::optional<size_t> rule =
+      MatchAsyncRule(scenario_.async_rules, message.frame, shown_args);
+  const AsyncAnswer& answer =
+      rule ? scenario_.async_rules[*rule].answer : scenario_.async_default;
+
+  JsonWriter json = transcript_.Begin("async_call");
+  json.Key("frame").String(message.frame);
+  json.Key("id").Int(*id);
+  json.Key("args");
+  WriteValue(shown_args, &json);
+  if (rule) json.Key("rule").Int(static_cast<int64_t>(*rule));
+  static constexpr const char* kReplies[] = {"fulfil", "fulfil", "reject",
+                                             "never"};
+  json.Key("reply").Word(kReplies[static_cast<int>(answer.kind)]);
+  if (answer.kind != AsyncAnswer::Kind::kNever)
+    json.Key("delay_ms").Int(answer.delay_ms);
+  transcript_.Emit(json);
+
+  ScheduledReply reply;
+  reply.frame = message.frame;
+  reply.id = *id;
+  reply.document = documents_[message.frame];
+  std::string error;
+  switch (answer.kind) {
+    case AsyncAnswer::Kind::kNever:
+      return true;
+    case AsyncAnswer::Kind::kEcho:
+      // The arguments as they came, not as printed: one list.
+      reply.fulfilled = true;
+      reply.shown = shown_args;
+      reply.value = cefsim::WireListOf(args);
+      break;
+    case AsyncAnswer::Kind::kAnswer:
+      reply.fulfilled = true;
+      reply.shown = answer.value;
+      if (!JsonToWire(answer.value, &reply.value, &error)) {
+        Fail("cannot answer async call " + std::to_string(*id) + ": " + error);
+        return true;
+      }
+      break;
+    case AsyncAnswer::Kind::kReject:
+      reply.fulfilled = false;
+      reply.shown = answer.message;
+      reply.value = Utf8ToUtf16(answer.message);
+      break;
+  }
+  replies_.Add(Clock::now() + milliseconds(answer.delay_ms), std::move(reply));
+  return true;
+}
+
+void HostSimulator::RunTimers() {
+  const Clock::time_point now = Clock::now();
+  while (!child_gone_) {
+    std::optional<ScheduledReply> reply = replies_.TakeDue(now);
+    if (!reply) break;
+    const bool late = documents_[reply->frame] != reply->document;
+    JsonWriter json = transcript_.Begin("async_reply");
+    json.Key("frame").String(reply->frame);
+    json.Key("id").Int(reply->id);
+    json.Key("fulfilled").Bool(reply->fulfilled);
+    json.Key(reply->fulfilled ? "value" : "message");
+    WriteValue(reply->shown, &json);
+    json.Key("late").Bool(late);
+    transcript_.Emit(json);
+    cefsim::ProcessMessageMsg message;
+    message.browser = kBrowserId;
+    message.frame = reply->frame;
+    message.name = Ascii16(pelk_wire::kAsyncReplyMessageName);
+    message.args = {reply->id, reply->fulfilled, std::move(reply->value)};
+    if (!Send(std::move(message))) return;
+  }
+  for (auto& [id, pending] : awaits_) {
+    if (pending.timed_out || pending.deadline > now) continue;
+    EmitAwait(id, pending.frame, nullptr, {});
+    pending.timed_out = true;
+  }
+}
+
+std::optional<Clock::time_point> HostSimulator::NextTimer() const {
+  std::optional<Clock::time_point> next;
+  if (!replies_.empty()) next = replies_.next_due();
+  for (const auto& [id, pending] : awaits_)
+    if (!pending.timed_out && (!next || pending.deadline < *next))
+      next = pending.deadline;
+  return next;
+}
+
+bool HostSimulator::TimersPending() const {
+  if (!replies_.empty()) return true;
+  for (const auto& [id, pending] : awaits_)
+    if (!pending.timed_out) return true;
+  return false;
+}
+
+bool HostSimulator::RunAwait(const AwaitStep& step) {
+  const milliseconds timeout =
+      step.timeout.count() > 0 ? step.timeout : options_.timeout;
+  PendingAwait& pending = awaits_[step.id];
+  pending.frame = step.frame;
+  pending.step = transcript_.step();
+  pending.deadline = Clock::now() + timeout;
+  cefsim::ProcessMessageMsg message;
+  message.browser = kBrowserId;
+  message.frame = step.frame;
+  message.name = Ascii16(pelk_wire::kAwaitMessageName);
+  message.args = {Utf8ToUtf16(step.id), step.script};
+  if (!Send(std::move(message))) return false;
+  if (!step.wait) return true;
+  // The time-out itself is one of the timers: the bound here only keeps a
+  // lost timer from hanging the run.
+  const auto answered = [this, &step] {
+    const auto found = awaits_.find(step.id);
+    return found == awaits_.end() || found->second.timed_out;
+  };
+  if (PumpUntil(answered, timeout + milliseconds(1000)) == Wait::kClosed)
+    return Fail("the sub-process closed the channel during await \"" +
+                step.id + "\"");
+  return true;
+}
+
 bool HostSimulator::RunStep(const Step& step) {
   return std::visit(
       [this](const auto& s) -> bool {
@@ -574,17 +795,20 @@ bool HostSimulator::RunStep(const Step& step) {
           message.frame = s.frame;
           message.name = s.name;
           message.args = s.args;
-          return Send(message);
+          return Send(std::move(message));
         } else if constexpr (std::is_same_v<T, LoadStep>) {
           return Load(s.frame);
         } else if constexpr (std::is_same_v<T, EvaluateStep>) {
           return RunEvaluate(s);
+        } else if constexpr (std::is_same_v<T, AwaitStep>) {
+          return RunAwait(s);
         } else if constexpr (std::is_same_v<T, WaitStep>) {
           if (PumpUntil([] { return false; }, milliseconds(s.ms)) ==
               Wait::kClosed)
             return Fail("the sub-process closed the channel during a wait");
           return true;
         } else {
+          static_assert(std::is_same_v<T, ExitStep>);
           return Send(cefsim::ExitMsg{s.code});
         }
       },
@@ -623,6 +847,11 @@ void HostSimulator::EmitExit(int code, bool unexpected, bool killed) {
 bool HostSimulator::Finish(bool exit_sent) {
   const size_t count = scenario_.steps.size();
   if (!exit_sent) {
+    // Delayed replies go out and awaits end (answered or timed out) before
+    // the sub-process is told to exit.
+    if (PumpUntil([this] { return !TimersPending(); }, options_.timeout) ==
+        Wait::kClosed)
+      return Fail("the sub-process closed the channel at the end");
     if (!Settle("at the end")) return false;
     if (count > 0 && !CheckStep(count - 1)) return false;
     if (!Send(cefsim::ExitMsg{0})) return false;
@@ -676,6 +905,10 @@ int HostSimulator::Run(std::string* error) {
     return kRunFailed;
   }
 
+  send_queue_ = std::make_unique<SendQueue>(
+      [this](const cefsim::HostToChildMessage& message) {
+        return process_->Send(message);
+      });
   bool ok = true;
   if (scenario_.process_type == "renderer") {
     ok = Send(cefsim::CreateBrowserMsg{kBrowserId});

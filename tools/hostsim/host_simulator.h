@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "cefsim/channel/messages.h"
+#include "tools/hostsim/async_rules.h"
 #include "tools/hostsim/scenario.h"
+#include "tools/hostsim/send_queue.h"
 #include "tools/hostsim/transcript.h"
 
 namespace cefsim {
@@ -56,7 +59,9 @@ class HostSimulator {
   enum class Wait { kDone, kTimedOut, kClosed };
 
   bool Fail(std::string message);
-  bool Send(const cefsim::HostToChildMessage& message);
+  // Queues |message| for the writing thread; false once the channel is
+  // known to be closed.
+  bool Send(cefsim::HostToChildMessage message);
   // Receives and handles at most one message. False when the channel closed
   // (or broke).
   bool PumpOnce(std::chrono::milliseconds wait);
@@ -67,6 +72,7 @@ class HostSimulator {
   bool Load(const FrameSpec& frame);
   bool RunStep(const Step& step);
   bool RunEvaluate(const EvaluateStep& step);
+  bool RunAwait(const AwaitStep& step);
   bool Finish(bool exit_sent);
   // Keeps a line for each expectation that does not hold; the run goes on.
   bool Check(const std::vector<Expectation>& expectations,
@@ -78,11 +84,26 @@ class HostSimulator {
 
   void Handle(const cefsim::ChildToHostMessage& message);
   void HandlePrompt(const cefsim::PromptMsg& prompt);
+  // False when the message is not one of these, or not well-formed; it is
+  // then written as a plain message event.
+  bool HandleAwaitResult(const cefsim::FrameMessageMsg& message);
+  bool HandleSharedAwaitResult(const cefsim::SharedFrameMessageMsg& message);
+  void EmitAwait(const std::string& id, const std::u16string& frame,
+                 const char* form, std::string_view json_text);
+  bool HandleAsyncCall(const cefsim::FrameMessageMsg& message);
+  // Sends the replies that are due and writes the awaits whose time-out
+  // passed.
+  void RunTimers();
+  // The first time RunTimers has work, if any.
+  std::optional<std::chrono::steady_clock::time_point> NextTimer() const;
+  // Whether scheduled replies or awaits that may still be answered remain.
+  bool TimersPending() const;
 
   const Scenario& scenario_;
   RunOptions options_;
   Transcript transcript_;
   std::unique_ptr<cefsim::SubProcess> process_;
+  std::unique_ptr<SendQueue> send_queue_;
   std::string error_;
   std::vector<std::string> expectation_failures_;
   bool child_gone_ = false;
@@ -100,6 +121,32 @@ class HostSimulator {
   bool evaluating_ = false;
   std::u16string evaluating_frame_;
   std::optional<bool> evaluation_handled_;
+
+  // Awaits sent and not answered; one that timed out stays, so that a
+  // result after it is known for what it is.
+  struct PendingAwait {
+    std::u16string frame;
+    int step = 0;
+    std::chrono::steady_clock::time_point deadline;
+    bool timed_out = false;
+  };
+  std::map<std::string, PendingAwait> awaits_;
+
+  // Async replies waiting for their delay.
+  struct ScheduledReply {
+    std::u16string frame;
+    int32_t id = 0;
+    bool fulfilled = false;
+    cefsim::WireValue value;
+    nlohmann::json shown;  // the value or message as the transcript prints it
+    uint64_t document = 0;  // the frame's document when the call came
+  };
+  DueQueue<ScheduledReply> replies_;
+
+  // Each frame's parent and a count of the documents loaded into it (or
+  // into a frame above it), so that a reply can tell it comes too late.
+  std::map<std::u16string, std::u16string> parents_;
+  std::map<std::u16string, uint64_t> documents_;
 };
 
 }  // namespace hostsim

@@ -278,6 +278,43 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   return out;
 }
 
+std::string LoneSurrogateEscapesReplaced(std::string_view line) {
+  auto surrogate_at = [&](size_t i, unsigned low, unsigned high) {
+    if (i + 6 > line.size() || line[i] != '\\' || line[i + 1] != 'u')
+      return false;
+    unsigned unit = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+      const char c = line[k];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return false;
+      unit = unit * 16 + static_cast<unsigned>(digit);
+    }
+    return unit >= low && unit <= high;
+  };
+  std::string out;
+  out.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\\') {
+      out.push_back(line[i]);
+      continue;
+    }
+    if (surrogate_at(i, 0xD800, 0xDBFF) && surrogate_at(i + 6, 0xDC00, 0xDFFF)) {
+      out.append(line, i, 12);
+      i += 11;
+    } else if (surrogate_at(i, 0xD800, 0xDFFF)) {
+      out.append("\\ufffd");
+      i += 5;
+    } else {
+      out.append(line, i, 2);  // any other escape, kept whole
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::string Utf16ToUtf8(const std::u16string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {

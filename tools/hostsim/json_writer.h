@@ -62,6 +62,10 @@ class JsonWriter {
 std::u16string Utf8ToUtf16(std::string_view text);
 // UTF-16 to UTF-8, lone surrogates replaced by U+FFFD; for messages.
 std::string Utf16ToUtf8(const std::u16string& text);
+// JSON text with each \uXXXX escape of a lone surrogate (which transcript
+// lines and outcome texts keep, and strict JSON readers refuse) replaced by
+// \ufffd, so that it reads as U+FFFD.
+std::string LoneSurrogateEscapesReplaced(std::string_view json_text);
 
 }  // namespace hostsim
 

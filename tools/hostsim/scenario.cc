@@ -12,6 +12,7 @@
 
 #include "cefsim/host/sub_process.h"
 #include "pelk_hostkit/control_block.h"
+#include "pelk_hostkit/wire_format.h"
 #include "tools/hostsim/event_fields.h"
 #include "tools/hostsim/json_writer.h"
 
@@ -231,6 +232,43 @@ std::vector<pelk_hostkit::RecordValue> ParseRecordValues(
   return values;
 }
 
+// The reply part of an async rule, or the default: exactly one of
+// "answer": V, "reject": "message", "never": true, "echo": true, and
+// "delay_ms".
+AsyncAnswer ParseAsyncAnswer(const json& value, const std::string& where) {
+  AsyncAnswer answer;
+  const int kinds = value.contains("answer") + value.contains("reject") +
+                    value.contains("never") + value.contains("echo");
+  if (kinds != 1)
+    Bad(where, "an async answer needs exactly one of \"answer\", "
+               "\"reject\", \"never\", \"echo\"");
+  if (value.contains("answer")) {
+    answer.kind = AsyncAnswer::Kind::kAnswer;
+    answer.value = value["answer"];
+  } else if (value.contains("reject")) {
+    answer.kind = AsyncAnswer::Kind::kReject;
+    answer.message = Text(value["reject"], where + ".reject");
+  } else if (value.contains("never")) {
+    if (value["never"] != true) Bad(where + ".never", "expected true");
+    answer.kind = AsyncAnswer::Kind::kNever;
+  } else {
+    if (value["echo"] != true) Bad(where + ".echo", "expected true");
+    answer.kind = AsyncAnswer::Kind::kEcho;
+  }
+  if (value.contains("delay_ms")) {
+    if (answer.kind == AsyncAnswer::Kind::kNever)
+      Bad(where + ".delay_ms", "a call that is never answered has no delay");
+    answer.delay_ms =
+        Integer(value["delay_ms"], 0, 3600 * 1000, where + ".delay_ms");
+  }
+  return answer;
+}
+
+json ParseArgPatterns(const json& value, const std::string& where) {
+  if (!value.is_array()) Bad(where, "expected a list of argument patterns");
+  return value;
+}
+
 PromptRule ParsePromptRule(const json& value, const std::string& where) {
   CheckObject(value, where);
   CheckKeys(value, {"match", "answer", "cancel", "echo"}, where);
@@ -335,7 +373,8 @@ class Parser {
     CheckObject(root, "scenario");
     CheckKeys(root,
               {"process_type", "args", "sandbox", "frames", "prompt",
-               "prompt_rules", "steps", "expect"},
+               "prompt_rules", "async_calls", "async", "async_rules", "steps",
+               "expect"},
               "scenario");
     Scenario scenario;
     if (root.contains("process_type")) {
@@ -388,6 +427,7 @@ class Parser {
         scenario.prompt_rules.push_back(ParsePromptRule(
             rules[i], "prompt_rules[" + std::to_string(i) + "]"));
     }
+    ParseAsync(root, &scenario);
     if (root.contains("steps")) {
       const json& steps = root["steps"];
       if (!steps.is_array()) Bad("steps", "expected a list");
@@ -400,7 +440,7 @@ class Parser {
                                      "step " + std::to_string(i + 1));
           step.erase("expect");
         }
-        scenario.steps.push_back(ParseStep(step, where));
+        scenario.steps.push_back(ParseStep(step, where, i + 1));
         scenario.step_expectations.push_back(std::move(expect));
         if (std::holds_alternative<ExitStep>(scenario.steps.back()) &&
             i + 1 != steps.size())
@@ -410,6 +450,9 @@ class Parser {
     if (root.contains("expect"))
       scenario.expectations =
           ParseExpectations(root["expect"], "expect", "the final expectations");
+    for (size_t i = 0; i < async_rule_frames_.size(); ++i)
+      if (!async_rule_frames_[i].first.empty())
+        CheckFrame(async_rule_frames_[i].first, async_rule_frames_[i].second);
     for (size_t i = 0; i < scenario.prompt_rules.size(); ++i)
       CheckRuleCanMatch(scenario.prompt_rules[i].match,
                         "prompt_rules[" + std::to_string(i) + "].match.frame");
@@ -451,20 +494,84 @@ class Parser {
                    "\" is local, every frame's calls prompt through it");
   }
 
+  void ParseAsync(const json& root, Scenario* scenario) {
+    if (root.contains("async_calls")) {
+      scenario->async_calls = Flag(root["async_calls"], "async_calls");
+      if (!renderer_ && scenario->async_calls)
+        Bad("async_calls", "only a renderer has async calls");
+    }
+    // The switch that turns the page call on, given once.
+    const std::string async_switch =
+        std::string("--") + pelk_wire::kAsyncCallSwitch;
+    bool has_switch = false;
+    for (const std::string& arg : scenario->args)
+      has_switch = has_switch || arg == async_switch;
+    if (scenario->async_calls && !has_switch)
+      scenario->args.push_back(async_switch);
+    scenario->answers_async = root.contains("async_calls") ||
+                              root.contains("async") ||
+                              root.contains("async_rules");
+    if (root.contains("async")) {
+      const json& value = root["async"];
+      if (value.is_string()) {
+        if (value.get<std::string>() != "echo")
+          Bad("async", "expected \"echo\" or an object with one of "
+                       "\"answer\", \"reject\", \"never\", \"echo\"");
+        scenario->async_default.kind = AsyncAnswer::Kind::kEcho;
+      } else {
+        CheckObject(value, "async");
+        CheckKeys(value, {"answer", "reject", "never", "echo", "delay_ms"},
+                  "async");
+        scenario->async_default = ParseAsyncAnswer(value, "async");
+      }
+    }
+    if (!root.contains("async_rules")) return;
+    const json& rules = root["async_rules"];
+    if (!rules.is_array()) Bad("async_rules", "expected a list");
+    for (size_t i = 0; i < rules.size(); ++i) {
+      const std::string where = "async_rules[" + std::to_string(i) + "]";
+      const json& value = rules[i];
+      CheckObject(value, where);
+      CheckKeys(value, {"match", "answer", "reject", "never", "echo", "delay_ms"},
+                where);
+      AsyncRule rule;
+      rule.answer = ParseAsyncAnswer(value, where);
+      if (value.contains("match")) {
+        const json& match = value["match"];
+        const std::string at = where + ".match";
+        CheckObject(match, at);
+        CheckKeys(match, {"frame", "args", "args_prefix"}, at);
+        if (match.contains("frame")) {
+          rule.match.frame = Text16(match["frame"], at + ".frame");
+          // Checked once every frame of the scenario is known.
+          async_rule_frames_.emplace_back(*rule.match.frame, at + ".frame");
+        }
+        if (match.contains("args"))
+          rule.match.args = ParseArgPatterns(match["args"], at + ".args");
+        if (match.contains("args_prefix"))
+          rule.match.args_prefix =
+              ParseArgPatterns(match["args_prefix"], at + ".args_prefix");
+      }
+      scenario->async_rules.push_back(std::move(rule));
+    }
+  }
+
   void CheckFrame(const std::u16string& name, const std::string& where) {
     if (names_.count(name) == 0)
       Bad(where, "unknown frame \"" + Utf16ToUtf8(name) + "\"");
   }
 
-  Step ParseStep(const json& value, const std::string& where) {
+  Step ParseStep(const json& value, const std::string& where,
+                 size_t step_number) {
     CheckObject(value, where);
     if (value.size() != 1)
       Bad(where, "a step is an object with exactly one of \"message\", "
-                 "\"load\", \"evaluate\", \"wait\", \"exit\"");
+                 "\"load\", \"evaluate\", \"await\", \"wait\", \"exit\"");
     const std::string kind = value.begin().key();
     const json& body = value.begin().value();
     const std::string at = where + "." + kind;
-    if (!renderer_ && (kind == "message" || kind == "load" || kind == "evaluate"))
+    if (!renderer_ && (kind == "message" || kind == "load" ||
+                       kind == "evaluate" || kind == "await"))
       Bad(at, "only a renderer has frames; a \"" + kind +
                   "\" step needs \"process_type\": \"renderer\"");
     if (kind == "message") {
@@ -540,6 +647,25 @@ class Parser {
                     at + ".control_block_size"));
       return step;
     }
+    if (kind == "await") {
+      CheckObject(body, at);
+      CheckKeys(body, {"frame", "script", "id", "timeout_ms", "wait"}, at);
+      AwaitStep step;
+      step.frame = Text16(Member(body, "frame", at), at + ".frame");
+      CheckFrame(step.frame, at + ".frame");
+      step.script = Text16(Member(body, "script", at), at + ".script");
+      step.id = body.contains("id") ? Text(body["id"], at + ".id")
+                                    : "await-" + std::to_string(step_number);
+      if (!await_ids_.insert(step.id).second)
+        Bad(at + ".id", "the id \"" + step.id +
+                            "\" is another await step's: each result must "
+                            "name its own request");
+      if (body.contains("timeout_ms"))
+        step.timeout = std::chrono::milliseconds(Integer(
+            body["timeout_ms"], 1, 3600 * 1000, at + ".timeout_ms"));
+      if (body.contains("wait")) step.wait = Flag(body["wait"], at + ".wait");
+      return step;
+    }
     if (kind == "wait") {
       CheckObject(body, at);
       CheckKeys(body, {"ms"}, at);
@@ -563,6 +689,8 @@ class Parser {
   bool has_main_ = false;
   std::u16string main_;
   bool main_ever_remote_ = false;  // some document of the main frame is remote
+  std::vector<std::pair<std::u16string, std::string>> async_rule_frames_;
+  std::set<std::string> await_ids_;
 };
 
 // "at line L, column C" of the 1-based byte offset |byte| into |text|.

@@ -14,6 +14,7 @@
 
 #include "cefsim/channel/wire_codec.h"
 #include "pelk_hostkit/argument_record.h"
+#include "tools/hostsim/async_rules.h"
 
 namespace hostsim {
 
@@ -77,14 +78,23 @@ struct EvaluateStep {
   size_t control_block_size = 64;
   std::chrono::milliseconds timeout{0};  // 0: the run's bound
 };
+// The awaited evaluation: "EvaluateJavaScriptAwait" [id, script] to the
+// frame, its result written when it comes back.
+struct AwaitStep {
+  std::u16string frame;
+  std::u16string script;
+  std::string id;  // the scenario's, or "await-<step>"
+  std::chrono::milliseconds timeout{0};  // 0: the run's bound
+  bool wait = true;  // the step ends with the result (or its time-out)
+};
 struct WaitStep {
   int64_t ms = 0;
 };
 struct ExitStep {
   int32_t code = 0;
 };
-using Step =
-    std::variant<MessageStep, LoadStep, EvaluateStep, WaitStep, ExitStep>;
+using Step = std::variant<MessageStep, LoadStep, EvaluateStep, WaitStep,
+                          ExitStep, AwaitStep>;
 
 struct Scenario {
   std::string process_type = "renderer";
@@ -94,6 +104,15 @@ struct Scenario {
   std::vector<FrameSpec> frames;
   std::vector<PromptRule> prompt_rules;  // the first that matches answers
   std::vector<PromptMode> prompts;  // otherwise used in turn, the last repeats
+  // Async calls: "--pelk-async-calls" is among |args|; the first rule that
+  // matches a call answers it, else |async_default|.
+  bool async_calls = false;
+  // hostsim answers calls only for a scenario that says how (any of
+  // "async_calls", "async", "async_rules"); otherwise they are plain
+  // messages, for a scenario that answers them with its own steps.
+  bool answers_async = false;
+  std::vector<AsyncRule> async_rules;
+  AsyncAnswer async_default;
   std::vector<Step> steps;
   // steps.size() lists: what must be seen during each step.
   std::vector<std::vector<Expectation>> step_expectations;
