@@ -3,6 +3,8 @@
 //   a boolean             -> bool
 //   a number that is an exact 32-bit signed integer -> int32_t
 //   any other number (2^31 and up, fractions, NaN, the infinities) -> double
+//                            (CEF's list stores a NaN or an infinity as 0,
+//                            as base::Value does: the host reads 0.0)
 //   a string              -> string (UTF-8; an unpaired surrogate arrives as
 //                            U+FFFD, as CEF's list values keep UTF-8)
 //   anything else (undefined, null, objects, arrays, functions, dates,
