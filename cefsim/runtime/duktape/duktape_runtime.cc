@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cefsim/runtime/duktape/duktape_context_impl.h"
+
 namespace cefsim {
 namespace {
 
@@ -101,6 +103,12 @@ duk_context* DuktapeRuntime::WorkThread() {
   for (auto it = activations.rbegin(); it != activations.rend(); ++it) {
     if (it->thread)
       return it->thread;
+    // An entered context whose script is not running: its own thread, so
+    // that what is made or called there gets that document's built-ins (an
+    // Error or an Array of its own realm), as V8 works in the entered one.
+    if (it->entered && it->context && it->context->IsValid() &&
+        !IsSuspended(it->context->thread()))
+      return it->context->thread();
   }
   return Heap();
 }
