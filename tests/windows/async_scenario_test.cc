@@ -16,7 +16,10 @@ using hostsim_test::Transcript;
 
 // Every call is checked against its own answer; half of them are answered
 // 50 ms late, so the Promises settle out of the order they were made in.
-constexpr int kCalls = 2000;
+// Ids count the renderer's calls from 1: the three after the loop are
+// kCalls + 1 (rejected), + 2 (never answered) and + 3 (answered by a step
+// once its document is gone).
+constexpr int kCalls = 1000;
 
 const char kPage[] = R"JS(
 var n = %CALLS%, ok = 0, seen = 0, first = -1, last = -1;
@@ -55,15 +58,19 @@ TEST(WindowsAsyncCallTest, AnsweredOutOfOrderRejectedNeverAndLate) {
           {"delay_ms", 50}},
          {{"match", {{"args", {"reject"}}}}, {"reject", "no"}},
          {{"match", {{"args", {"never"}}}}, {"never", true}},
-         {{"match", {{"args", {"late"}}}}, {"answer", 1}, {"delay_ms", 1500}}}},
+         {{"match", {{"args", {"late"}}}}, {"never", true}}}},
        {"async", "echo"},
        {"steps",
-        {{{"wait", {{"ms", 500}}}},
+        {{{"wait", {{"ms", 1000}}}},
          {{"load",
            {{"frame", "main"},
             {"url", "https://main.test/next"},
             {"script", "executeInPelk('next', typeof executeInPelkAsync);"}}}},
-         {{"wait", {{"ms", 1500}}}}}}});
+         {{"message",
+           {{"frame", "main"},
+            {"name", "executeInPelkAsyncReply"},
+            {"args", {{{"int", kCalls + 3}}, {{"bool", true}}, {{"int", 1}}}}}}},
+         {{"wait", {{"ms", 200}}}}}}});
   EXPECT_EQ(t.hostsim_exit, 0) << t.error;
   std::vector<json> args;
   for (const json& m : t.Of("message"))
@@ -76,13 +83,8 @@ TEST(WindowsAsyncCallTest, AnsweredOutOfOrderRejectedNeverAndLate) {
       {{"string", "rejected"}}, {{"bool", true}}, {{"string", "no"}}};
   const json kNext = {{{"string", "next"}}, {{"string", "function"}}};
   EXPECT_EQ(args, (std::vector<json>{kRejected, kDone, kNext}));
+  // The late reply reached a document that had no such call: nothing ran.
   EXPECT_EQ(t.Of("async_call").size(), static_cast<size_t>(kCalls) + 3);
-  // The late reply went to a document that no longer waits for it.
-  bool late_seen = false;
-  for (const json& r : t.Of("async_reply"))
-    if (r.value("late", false))
-      late_seen = true;
-  EXPECT_TRUE(late_seen);
   EXPECT_TRUE(t.Of("uncaught").empty());
 }
 

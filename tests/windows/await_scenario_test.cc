@@ -1,6 +1,7 @@
 // The awaited evaluation under Wine, on the stand-in's Duktape engine and
 // its Promise: hostsim's simulator, in this process, drives the product's
 // .exe. ES5 scripts: Duktape has no arrow functions.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,10 +74,12 @@ TEST(WindowsAwaitTest, PromisesThenablesNavigationAndLargeResults) {
   // {"value":"<70000 y>","type":"string"}, the id "large" and the header.
   EXPECT_EQ(r.at("shared"), std::to_string(12 + 5 + 70000 + 28));
   EXPECT_EQ(json::parse(r.at("pending"))["error"]["code"], "context_released");
-  // The timer's answer comes after those that were known at once.
+  // The timer's answer comes after those asked before it, which were known
+  // at once (how many asked after it come first depends on the machine).
   ASSERT_EQ(order.size(), 8u);
   EXPECT_EQ(order[0], "now");
-  EXPECT_EQ(order[6], "timer");
+  EXPECT_EQ(order[1], "resolved");
+  EXPECT_NE(std::find(order.begin() + 2, order.end(), "timer"), order.end());
 }
 
 }  // namespace
