@@ -59,7 +59,7 @@ namespace pelk_hostkit {
 // microseconds doubling to |max_sleep|, so that a long wait costs next to
 // no processor time.
 struct WaitPolicy {
-  std::chrono::microseconds spin{20};
+  std::chrono::microseconds spin{200};
   std::chrono::microseconds yield{20000};
   std::chrono::microseconds max_sleep{1000};
 };
