@@ -5,6 +5,7 @@
 
 #include "pelk_hostkit/message_size.h"
 #include "pelk_hostkit/wire_format.h"
+#include "string_pair_message.h"
 
 namespace pelk_hostkit {
 
@@ -62,22 +63,10 @@ void ReadRegion(CefRefPtr<CefSharedMemoryRegion> region,
 CefRefPtr<CefProcessMessage> CreateAwaitMessage(const std::string& id,
                                                 const std::string& script,
                                                 std::string* error) {
-  ProcessMessageSize size(std::strlen(pelk_wire::kAwaitMessageName));
-  size.AddString(id.size());
-  size.AddString(script.size());
-  if (!size.fits()) {
-    *error = "an \"EvaluateJavaScriptAwait\" message of " +
-             std::to_string(size.bytes()) +
-             " bytes reaches Chromium's limit of " +
-             std::to_string(kMessageSizeLimit);
-    return nullptr;
-  }
-  CefRefPtr<CefProcessMessage> message =
-      CefProcessMessage::Create(pelk_wire::kAwaitMessageName);
-  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
-  arguments->SetString(pelk_wire::kAwaitIdIndex, id);
-  arguments->SetString(pelk_wire::kAwaitScriptIndex, script);
-  return message;
+  static_assert(pelk_wire::kAwaitIdIndex == 0 &&
+                pelk_wire::kAwaitScriptIndex == 1);
+  return CreateStringPairMessage(pelk_wire::kAwaitMessageName, id, script,
+                                 error);
 }
 
 AwaitResultText ReadAwaitResultText(CefRefPtr<CefProcessMessage> message) {
