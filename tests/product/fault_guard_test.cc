@@ -2,7 +2,9 @@
 // guarded thread in the guarded memory end the body, every time; everything
 // else reaches the handler that was there before ours, or one installed
 // after ours (as a crash reporter may), or the default action. Each case
-// runs in a forked process of its own, since most of them end it by signal.
+// runs in a process of its own, since most of them end it by signal, started
+// afresh from this test's executable: a forked one would inherit a guard
+// that an earlier test of the same run installed.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -11,6 +13,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -169,15 +173,27 @@ const Case kCases[] = {
     {"a sent SIGBUS is not a fault", SentSignalIsNotAFault, 45},
 };
 
+// Set in a case's own process: which case it runs.
+constexpr char kCaseVariable[] = "PELK_FAULT_GUARD_CASE";
+
 TEST(FaultGuardTest, FaultsReachTheRightHandler) {
-  for (const Case& c : kCases) {
+  if (const char* index = std::getenv(kCaseVariable)) {
+    signal(SIGBUS, SIG_DFL);  // none of the test runner's (a sanitizer's)
+    alarm(10);  // a fault handed around without end would hang here
+    _exit(kCases[std::atoi(index)].scenario());
+  }
+  for (size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i) {
+    const Case& c = kCases[i];
     SCOPED_TRACE(c.name);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      signal(SIGBUS, SIG_DFL);  // none of the test runner's (a sanitizer's)
-      alarm(10);  // a fault handed around without end would hang here
-      _exit(c.scenario());
+      setenv(kCaseVariable, std::to_string(i).c_str(), 1);
+      char filter[] = "--gtest_filter=FaultGuardTest.FaultsReachTheRightHandler";
+      char name[] = "fault_guard_case";
+      char* arguments[] = {name, filter, nullptr};
+      execv("/proc/self/exe", arguments);
+      _exit(92);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
