@@ -1,5 +1,6 @@
 #include "bridge/argument_record.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -65,6 +66,26 @@ void PutRecordHeader(uint8_t* out, size_t size, uint32_t count) {
   PutUint32(out + 4, count);
 }
 
+bool ArgumentRecordSource::HasRoomFor(size_t extra, size_t max_size) {
+  if (HasRoom(size_, extra, max_size))
+    return true;
+  if (counted_)
+    return false;
+  CountHeld();
+  return HasRoom(size_, extra, max_size);
+}
+
+void ArgumentRecordSource::CountHeld() {
+  counted_ = true;
+  size_ = kArgumentRecordHeaderSize;
+  for (Value& value : values_) {
+    if (value.text)
+      value.length = Utf8Length(value.text->c_str(), value.text->length());
+    size_ += value.is_string ? kStringHeadSize + value.length
+                             : value.head_size;
+  }
+}
+
 bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
                                 size_t max_size) {
   if (max_size > kMaxArgumentRecordSize)
@@ -103,34 +124,78 @@ bool ArgumentRecordSource::Read(const CefV8ValueList& arguments,
         give_up();
         return false;
       }
-      // Counted now, written in WriteTo; a text that cannot fit goes at
-      // once.
-      const size_t length = Utf8Length(text->c_str(), text->length());
-      if (!fits || !HasRoom(size_, kStringHeadSize + length, max_size)) {
+      value.is_string = true;
+      const size_t units = text->length();
+      // Three bytes a unit are always enough; counted only when they
+      // might not fit.
+      if (!counted_ && units <= max_size / 3 &&
+          HasRoom(size_, kStringHeadSize + 3 * units, max_size)) {
+        value.length = 3 * units;
+      } else {
+        if (!counted_)
+          CountHeld();
+        value.length = Utf8Length(text->c_str(), units);
+      }
+      const size_t value_size = kStringHeadSize + value.length;
+      if (!fits || !HasRoom(size_, value_size, max_size)) {
+        // A text that cannot fit goes at once.
         give_up();
-        size_ += kStringHeadSize + length;
+        size_ += value_size;
         continue;
       }
-      value.head_size =
-          static_cast<uint8_t>(PutStringHead(value.head, length));
-      if (length != 0)
+      if (units != 0)
         value.text = std::move(text);
       values_.push_back(std::move(value));
-      size_ += kStringHeadSize + length;
+      size_ += value_size;
       continue;
     } else {
       // Other kinds are counted in the header but leave no value.
       continue;
     }
     const size_t value_size = value.head_size;
-    if (fits && HasRoom(size_, value_size, max_size)) {
+    if (fits && HasRoomFor(value_size, max_size)) {
       values_.push_back(std::move(value));
     } else {
       give_up();
     }
     size_ += value_size;
   }
-  return fits;
+  if (!fits)
+    return false;
+  if (!WriteRecord()) {
+    out_of_memory_ = true;
+    values_.clear();
+    return false;
+  }
+  return true;
+}
+
+bool ArgumentRecordSource::WriteRecord() {
+  // At its bound until the strings are written; the pages past the real
+  // length are never touched.
+  record_.reset(new (std::nothrow) uint8_t[size_]);
+  if (!record_)
+    return false;
+  uint8_t* out = record_.get() + kArgumentRecordHeaderSize;
+  for (Value& value : values_) {
+    if (!value.is_string) {
+      std::memcpy(out, value.head, value.head_size);
+      out += value.head_size;
+      continue;
+    }
+    size_t length = 0;
+    if (value.text) {
+      length = WriteUtf8Counted(value.text->c_str(), value.text->length(),
+                                out + kStringHeadSize);
+      value.text.reset();
+    }
+    out += PutStringHead(out, length) + length;
+  }
+  values_.clear();
+  size_ = static_cast<size_t>(out - record_.get());
+  counted_ = true;
+  PutRecordHeader(record_.get(), size_, count_);
+  return true;
 }
 
 }  // namespace pelk

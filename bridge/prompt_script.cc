@@ -53,7 +53,7 @@ PromptScript::Outcome PromptScript::Build(const CefV8ValueList& arguments,
   text_.reset();
   units_.reset();
   // A record whose prompt Chromium could not carry is refused while it is
-  // read; the record's UTF-8 copies of the strings go when this returns.
+  // read; the record itself goes when this returns.
   ArgumentRecordSource record;
   const bool fits = record.Read(arguments, MaxSyncRecordSize(url_length));
   record_size_ = record.size();

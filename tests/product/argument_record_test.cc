@@ -83,10 +83,11 @@ TEST(ArgumentRecordSourceTest, GivesTheExactBytes) {
   }
 }
 
-// A long string's text is written a few thousand units at a time: a pair,
-// a lone half or a 3-byte letter where those pieces meet comes out as CEF
-// converts it, and the pieces add up to the size announced.
-TEST(ArgumentRecordSourceTest, LongStringsGiveCefsBytesWhereverTheirPiecesMeet) {
+// A long string's text is written in place after its head: a pair, a lone
+// half or a 3-byte letter anywhere in it comes out as CEF converts it, and
+// the record is as long as it says, whether the string was counted first or
+// only bounded at three bytes a unit.
+TEST(ArgumentRecordSourceTest, LongStringsGiveCefsBytesWhereverTheirSpecialUnitsFall) {
   const std::u16string specials[] = {
       std::u16string(u"\xD83D\xDE00", 2), std::u16string(1, u'\xD83D'),
       std::u16string(1, u'\xDE00'),         std::u16string(u"\xDE00\xD83D", 2),
@@ -112,14 +113,17 @@ TEST(ArgumentRecordSourceTest, LongStringsGiveCefsBytesWhereverTheirPiecesMeet) 
               static_cast<uint8_t>(utf8.size() >> 16), 0},
              utf8});
 
-        ArgumentRecordSource source;
-        ASSERT_TRUE(source.Read({FakeV8Value::String(text)}));
-        ASSERT_EQ(source.size(), expected.size());
-        Bytes record;
-        source.WriteTo([&record](const uint8_t* bytes, size_t length) {
-          record.insert(record.end(), bytes, bytes + length);
-        });
-        ASSERT_EQ(record, expected);
+        // A limit of the exact size leaves no room for the bound.
+        for (size_t limit : {kMaxArgumentRecordSize, expected.size()}) {
+          ArgumentRecordSource source;
+          ASSERT_TRUE(source.Read({FakeV8Value::String(text)}, limit));
+          ASSERT_EQ(source.size(), expected.size());
+          Bytes record;
+          source.WriteTo([&record](const uint8_t* bytes, size_t length) {
+            record.insert(record.end(), bytes, bytes + length);
+          });
+          ASSERT_EQ(record, expected) << limit;
+        }
       }
     }
   }
