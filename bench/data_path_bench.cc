@@ -15,16 +15,20 @@
 
 #include "bench/bench_timer.h"
 #include "bridge/base64.h"
+#include "bridge/base64_writer.h"
 #include "bridge/prompt_script.h"
 #include "include/internal/cef_string_types.h"
 #include "tests/product/fake_cef.h"
 #include "tests/product/whole_buffers.h"
+#include "text/utf16_to_utf8.h"
 
 namespace {
 
 using pelk::WriteBase64;
 using pelk::Base64EncodedLength;
 using pelk::PromptScript;
+using pelk::Base64Writer;
+using pelk::WriteUtf8;
 
 std::vector<uint8_t> RandomBytes(size_t size) {
   std::mt19937_64 random(size);
@@ -193,6 +197,33 @@ void PromptScriptFigures(const bench::Options& options) {
         "us, ratio %5.2f; less GetStringValue (%5.1f us): %5.2f\n",
         kind, t.ours * 1e6, base64_size / 1048576.0, t.reference * 1e6,
         t.ours / t.reference, value.ours * 1e6, own / t.reference);
+    // The two passes that any such script needs, each alone into a warm
+    // buffer: the text's UTF-8 form, and Base64 of that many bytes as
+    // UTF-16 script text.
+    const CefString text = arguments[0]->GetStringValue();
+    std::vector<uint8_t> utf8(3 * text.length() + 64);
+    std::vector<char16_t> script(base64_size + 64);
+    const bench::Pair convert = bench::TimePair(
+        options,
+        [&] {
+          WriteUtf8(text.c_str(), text.length(), utf8.data());
+          bench::Keep(utf8.data());
+        },
+        copy);
+    const bench::Pair encode = bench::TimePair(
+        options,
+        [&] {
+          Base64Writer<char16_t> writer(script.data());
+          writer.Write(utf8.data(), probe.record_size());
+          bench::Keep(writer.Finish());
+        },
+        copy);
+    std::printf(
+        "    its two passes alone, warm: UTF-8 %6.1f us (%4.2f), Base64 as "
+        "UTF-16 %6.1f us (%4.2f): %4.2f together\n",
+        convert.ours * 1e6, convert.ours / convert.reference,
+        encode.ours * 1e6, encode.ours / encode.reference,
+        convert.ours / convert.reference + encode.ours / encode.reference);
   }
 }
 
