@@ -168,7 +168,9 @@ TEST(ControlBlockTest, RefusesAResultBlockThatIsNotThisUsersOwnAndPrivate) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "forged", 6), 6);
     ASSERT_EQ(fchmod(fd, c.mode), 0);
-    if (c.owner != 0) ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
+    }
     close(fd);
 
     std::string error;

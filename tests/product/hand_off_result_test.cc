@@ -374,8 +374,9 @@ TEST(HandOffResultTest, AbandonedRequestEndsTheRenderersPartAtOnce) {
     EXPECT_EQ(child.Wait(std::chrono::seconds(kAcknowledgeSeconds / 2)), 0);
     EXPECT_EQ(block.State(), pelk_wire::StateAbandoned);
     EXPECT_FALSE(ObjectExists(ResultBlock::Name(number)));
-    if (c.abandon_at == 0)
+    if (c.abandon_at == 0) {
       EXPECT_TRUE(block.UntouchedFrom(1));
+    }
   }
 }
 
