@@ -5,7 +5,9 @@
 // `Eval`, one message back. The two alternate; each is run on the cores as
 // given, then on the same cores beside twice as many spinning processes as
 // there are cores, then with host and renderers pinned to one core: a wait
-// that does not give the core away costs a scheduler slice there.
+// that does not give the core away costs a scheduler slice there. The kit's
+// Evaluator, which waits on a thread of its own and hands the outcome to the
+// host's, takes a third column: its requests are the same.
 //   small_round_trip_bench PELK_SUBPROCESS CEFSIM_TESTAPP [ROUNDS [SPINNERS]]
 // SPINNERS: how many spinning processes (default: twice the cores).
 #include <sched.h>
@@ -17,12 +19,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cefsim/host/sub_process.h"
 #include "pelk_hostkit/evaluation_request.h"
+#include "pelk_hostkit/evaluator.h"
 
 namespace {
 
@@ -72,6 +76,27 @@ double Ours(cefsim::SubProcess& renderer) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
+// The same request through an Evaluator, its outcome handed from the
+// evaluator's thread to this one.
+double ThroughEvaluator(cefsim::SubProcess& renderer,
+                        pelk_hostkit::Evaluator& evaluator) {
+  const auto start = Clock::now();
+  std::string error;
+  auto request = pelk_hostkit::EvaluationRequest::Create(&error);
+  if (!request) return -1;
+  std::u16string block(request->control_block_name().begin(),
+                       request->control_block_name().end());
+  renderer.Send(cefsim::ProcessMessageMsg{
+      1, u"main", u"EvaluateJavaScript", {block, std::u16string(u"1+1")}});
+  std::promise<bool> done;
+  evaluator.Add(std::move(request), kWait,
+                [&done](const pelk_hostkit::EvaluationOutcome& outcome) {
+                  done.set_value(outcome.ready && outcome.text == "2");
+                });
+  if (!done.get_future().get()) return -1;
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
 // One message to the test renderer, its Eval, its answer back.
 double Floor(cefsim::SubProcess& renderer) {
   const auto start = Clock::now();
@@ -97,6 +122,12 @@ double Sum(const std::vector<double>& v) {
   return s;
 }
 
+void PrintRow(const char* what, const std::vector<double>& times, int rounds) {
+  std::printf("  %-15s p50 %8.1f  p90 %8.1f  p99 %8.1f  %8.0f/s\n", what,
+              Percentile(times, 0.5), Percentile(times, 0.9),
+              Percentile(times, 0.99), 1e6 * rounds / Sum(times));
+}
+
 bool Run(const char* pelk, const char* testapp, int rounds, const char* how) {
   auto product = Start(pelk);
   auto test = Start(testapp);
@@ -104,36 +135,43 @@ bool Run(const char* pelk, const char* testapp, int rounds, const char* how) {
     std::fprintf(stderr, "small_round_trip_bench: a renderer did not start\n");
     return false;
   }
+  // Callbacks run on the evaluator's own thread.
+  pelk_hostkit::Evaluator evaluator(nullptr);
   for (int i = 0; i < 50; ++i) {  // warm both
     Ours(*product);
     Drain(*product);
+    ThroughEvaluator(*product, evaluator);
+    Drain(*product);
     Floor(*test);
   }
-  std::vector<double> ours, floor;
+  std::vector<double> ours, evaluated, floor;
   for (int i = 0; i < rounds; ++i) {
     const double o = Ours(*product);
     Drain(*product);
+    const double e = ThroughEvaluator(*product, evaluator);
+    Drain(*product);
     const double f = Floor(*test);
-    if (o < 0 || f < 0) {
+    if (o < 0 || e < 0 || f < 0) {
       std::fprintf(stderr, "small_round_trip_bench: a round failed\n");
       return false;
     }
     ours.push_back(o);
+    evaluated.push_back(e);
     floor.push_back(f);
   }
+  evaluator.Stop();
   product->Send(cefsim::ExitMsg{0});
   test->Send(cefsim::ExitMsg{0});
   product->WaitForExit(std::chrono::seconds(10));
   test->WaitForExit(std::chrono::seconds(10));
 
-  const double o50 = Percentile(ours, 0.5), f50 = Percentile(floor, 0.5);
   std::printf("%s, %d rounds (us):\n", how, rounds);
-  std::printf("  kit round trip  p50 %8.1f  p90 %8.1f  p99 %8.1f  %8.0f/s\n", o50,
-              Percentile(ours, 0.9), Percentile(ours, 0.99), 1e6 * rounds / Sum(ours));
-  std::printf("  floor           p50 %8.1f  p90 %8.1f  p99 %8.1f  %8.0f/s\n", f50,
-              Percentile(floor, 0.9), Percentile(floor, 0.99),
-              1e6 * rounds / Sum(floor));
-  std::printf("  ratio p50       %.2f (goal <= 3)\n", o50 / f50);
+  PrintRow("kit round trip", ours, rounds);
+  PrintRow("evaluator", evaluated, rounds);
+  PrintRow("floor", floor, rounds);
+  std::printf("  ratio p50       %.2f (goal <= 3), evaluator %.2f\n",
+              Percentile(ours, 0.5) / Percentile(floor, 0.5),
+              Percentile(evaluated, 0.5) / Percentile(floor, 0.5));
   return true;
 }
 
@@ -146,8 +184,8 @@ class Burners {
     for (int i = 0; i < count; ++i) {
       const pid_t pid = fork();
       if (pid == 0) {
-        for (volatile unsigned long n = 0;; n = n + 1) {
-        }
+        volatile unsigned long n = 0;
+        for (;;) n = n + 1;
       }
       if (pid > 0) pids_.push_back(pid);
     }
