@@ -85,8 +85,12 @@ EvaluationRequest::Status EvaluationRequest::Wait(Clock::duration timeout,
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + timeout;
   const Clock::time_point spin_end = start + policy.spin;
+  const Clock::time_point unreached_spin_end = start + policy.unreached_spin;
   const Clock::time_point yield_end = start + policy.yield;
   std::chrono::microseconds sleep = kFirstSleep;
+  // Once this wait has given the core away it does not spin again: woken
+  // on a renderer's core mid-hand-off, a spin would only hold it up.
+  bool spun_out = false;
   if (abandoned_) return Status::kCancelled;
   for (;;) {
     for (int i = 0; i < kPollsPerClockRead; ++i)
@@ -94,7 +98,9 @@ EvaluationRequest::Status EvaluationRequest::Wait(Clock::duration timeout,
     if (cancelled_.load(std::memory_order_relaxed)) return Status::kCancelled;
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return Look() ? Outcome() : Status::kTimedOut;
-    if (now < spin_end) continue;
+    if (!spun_out && now < (reached_ ? spin_end : unreached_spin_end))
+      continue;
+    spun_out = true;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
         deadline - now);
     const auto nap = std::min(sleep, left);
@@ -135,6 +141,11 @@ std::string_view EvaluationRequest::text() {
 const std::string& EvaluationRequest::error() {
   MapText();
   return fields_.error;
+}
+
+bool EvaluationRequest::SleepWhileUnchanged(std::chrono::microseconds nap) {
+  return WaitWhileStateIs(
+      block_->data() + pelk_wire::ControlBlock::kStateOffset, state_, nap);
 }
 
 // Whoever sleeps on the state byte: a renderer waiting for the

@@ -42,6 +42,7 @@ Evaluator::Id Evaluator::Add(std::unique_ptr<EvaluationRequest> request,
   ++count_;
   news_.store(true, std::memory_order_release);
   wake_.notify_one();
+  WakeSleeper();
   return id;
 }
 
@@ -51,6 +52,7 @@ void Evaluator::Cancel(Id id) {
   cancels_.push_back(id);
   news_.store(true, std::memory_order_release);
   wake_.notify_one();
+  WakeSleeper();
 }
 
 void Evaluator::CancelAll() {
@@ -59,6 +61,7 @@ void Evaluator::CancelAll() {
   cancel_below_ = next_id_;
   news_.store(true, std::memory_order_release);
   wake_.notify_one();
+  WakeSleeper();
 }
 
 void Evaluator::Stop() {
@@ -67,6 +70,7 @@ void Evaluator::Stop() {
     stopping_ = true;
     news_.store(true, std::memory_order_release);
     wake_.notify_one();
+    WakeSleeper();
   }
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
     thread_.join();
@@ -133,16 +137,19 @@ void Evaluator::Run() {
     if (pending_.empty()) continue;
 
     // As EvaluationRequest::Wait, from the youngest request's start: spin,
-    // then yield, then sleep (woken early by news), never past a deadline.
+    // then sleep on a state byte, or elsewhere yield and then sleep (woken
+    // early by news), never past a deadline.
     const Clock::duration age = now - youngest;
     if (age < policy_.spin) continue;
-    if (age < policy_.yield) {
-      std::this_thread::yield();
-      continue;
-    }
     Clock::time_point until = now + sleep;
     for (const auto& p : pending_) until = std::min(until, p->deadline);
-    {
+    const auto nap = std::chrono::duration_cast<std::chrono::microseconds>(
+        until - now);
+    if (!SleepOnOldest(nap)) {
+      if (age < policy_.yield) {
+        std::this_thread::yield();
+        continue;
+      }
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait_until(lock, until, [this] {
         return news_.load(std::memory_order_relaxed);
@@ -156,6 +163,24 @@ void Evaluator::Run() {
   std::lock_guard<std::mutex> lock(mutex_);
   incoming_.clear();
   count_ = 0;
+}
+
+bool Evaluator::SleepOnOldest(std::chrono::microseconds nap) {
+  EvaluationRequest& oldest = *pending_.front()->request;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (news_.load(std::memory_order_relaxed)) return true;
+    sleeping_on_ = &oldest;
+  }
+  // News that comes between the lock and the sleep is seen after |nap|.
+  const bool slept = oldest.SleepWhileUnchanged(nap);
+  std::lock_guard<std::mutex> lock(mutex_);
+  sleeping_on_ = nullptr;
+  return slept;
+}
+
+void Evaluator::WakeSleeper() {
+  if (sleeping_on_) sleeping_on_->WakeWaiters();
 }
 
 void Evaluator::Finish(Pending& pending, Status status) {

@@ -48,8 +48,11 @@
 
 namespace pelk_hostkit {
 
-// How Wait polls the state byte: without pause for |spin| (a result written
-// on another core is seen within a microsecond or so), then, on Linux,
+// How Wait polls the state byte: without pause for |spin| once the renderer
+// has reached the block (its StateWriting: the script has run, the result is
+// being placed, and is seen within a microsecond or so of its StateReady),
+// but only for |unreached_spin| before that (the renderer is still getting
+// the message or running the script, maybe on this very core), then, on Linux,
 // sleeping until the renderer's wake at its last state (which gets the core
 // back at once, even beside processes that spin), at most 50 microseconds
 // doubling to |max_sleep| at a time, so that a renderer that does not wake
@@ -60,6 +63,7 @@ namespace pelk_hostkit {
 // no processor time.
 struct WaitPolicy {
   std::chrono::microseconds spin{200};
+  std::chrono::microseconds unreached_spin{50};
   std::chrono::microseconds yield{20000};
   std::chrono::microseconds max_sleep{1000};
 };
@@ -142,8 +146,14 @@ class EvaluationRequest {
   bool late() const { return abandoned_ && *abandoned_ != state_; }
 
  private:
+  friend class Evaluator;
+
   explicit EvaluationRequest(std::unique_ptr<ControlBlock> block);
   bool Look();
+  // Sleeps while the state byte reads as last seen, as Wait does after its
+  // spin, for about |nap| at most. False at once where that cannot be done
+  // (see WaitPolicy).
+  bool SleepWhileUnchanged(std::chrono::microseconds nap);
   Status Outcome() const;
   void MapText();
   void WakeWaiters();

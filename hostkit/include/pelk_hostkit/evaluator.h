@@ -19,8 +19,11 @@
 //
 // The thread polls every pending request's state byte as WaitPolicy says,
 // counted from the youngest request's start (a short script's result is seen
-// within microseconds, a long wait costs next to no processor time), and
-// blocks on a condition variable while nothing is pending.
+// within microseconds, a long wait costs next to no processor time): after
+// the spin, on Linux, it sleeps on the oldest pending request's state byte
+// (renderers answer in order), so that beside busy processes a result costs
+// no scheduler slice; it blocks on a condition variable while nothing is
+// pending.
 #ifndef PELK_HOSTKIT_EVALUATOR_H_
 #define PELK_HOSTKIT_EVALUATOR_H_
 
@@ -110,6 +113,11 @@ class Evaluator {
   bool TakeNews(std::unique_lock<std::mutex>& lock,
                 std::chrono::steady_clock::time_point* youngest);
   void Finish(Pending& pending, EvaluationRequest::Status status);
+  // Sleeps on the oldest pending request's state byte for about |nap|, or
+  // until news; false where the platform cannot.
+  bool SleepOnOldest(std::chrono::microseconds nap);
+  // Ends that sleep early, with |mutex_| held.
+  void WakeSleeper();
 
   const Post post_;
   const WaitPolicy policy_;
@@ -126,6 +134,9 @@ class Evaluator {
   // Set with anything above, so that the waiting thread takes the lock only
   // when there is something to take.
   std::atomic<bool> news_{false};
+  // Guarded by |mutex_|: the request whose state byte the waiting thread
+  // sleeps on, so that news can wake it.
+  EvaluationRequest* sleeping_on_ = nullptr;
 
   // The waiting thread's own.
   std::vector<std::unique_ptr<Pending>> pending_;
