@@ -63,9 +63,10 @@ namespace pelk_hostkit {
 // no processor time.
 struct WaitPolicy {
   std::chrono::microseconds spin{200};
-  std::chrono::microseconds unreached_spin{50};
   std::chrono::microseconds yield{20000};
   std::chrono::microseconds max_sleep{1000};
+  // Kit 2.3; last, so that a policy written by position keeps its meaning.
+  std::chrono::microseconds unreached_spin{50};
 };
 
 class EvaluationRequest {
