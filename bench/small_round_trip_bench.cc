@@ -58,16 +58,24 @@ void Drain(cefsim::SubProcess& renderer) {
   }
 }
 
-// One evaluation through the kit; microseconds, or a negative on failure.
-double Ours(cefsim::SubProcess& renderer) {
-  const auto start = Clock::now();
+// A fresh request for `1+1`, its "EvaluateJavaScript" sent; null on failure.
+std::unique_ptr<pelk_hostkit::EvaluationRequest> SendRequest(
+    cefsim::SubProcess& renderer) {
   std::string error;
   auto request = pelk_hostkit::EvaluationRequest::Create(&error);
-  if (!request) return -1;
+  if (!request) return nullptr;
   std::u16string block(request->control_block_name().begin(),
                        request->control_block_name().end());
   renderer.Send(cefsim::ProcessMessageMsg{
       1, u"main", u"EvaluateJavaScript", {block, std::u16string(u"1+1")}});
+  return request;
+}
+
+// One evaluation through the kit; microseconds, or a negative on failure.
+double Ours(cefsim::SubProcess& renderer) {
+  const auto start = Clock::now();
+  auto request = SendRequest(renderer);
+  if (!request) return -1;
   if (request->Wait(kWait) != pelk_hostkit::EvaluationRequest::Status::kReady)
     return -1;
   if (request->text() != "2") return -1;
@@ -81,13 +89,8 @@ double Ours(cefsim::SubProcess& renderer) {
 double ThroughEvaluator(cefsim::SubProcess& renderer,
                         pelk_hostkit::Evaluator& evaluator) {
   const auto start = Clock::now();
-  std::string error;
-  auto request = pelk_hostkit::EvaluationRequest::Create(&error);
+  auto request = SendRequest(renderer);
   if (!request) return -1;
-  std::u16string block(request->control_block_name().begin(),
-                       request->control_block_name().end());
-  renderer.Send(cefsim::ProcessMessageMsg{
-      1, u"main", u"EvaluateJavaScript", {block, std::u16string(u"1+1")}});
   std::promise<bool> done;
   evaluator.Add(std::move(request), kWait,
                 [&done](const pelk_hostkit::EvaluationOutcome& outcome) {
