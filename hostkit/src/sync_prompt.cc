@@ -1,6 +1,7 @@
 #include "pelk_hostkit/sync_prompt.h"
 
 #include "pelk_hostkit/base64_decode.h"
+#include "pelk_hostkit/message_size.h"
 
 namespace pelk_hostkit {
 
@@ -79,6 +80,14 @@ SyncPrompt DecodeSyncPrompt(std::string_view message,
 SyncPrompt DecodeSyncPrompt(std::u16string_view message,
                             std::u16string_view default_text) {
   return Decode(message, default_text, DecodeWide);
+}
+
+std::string PromptAnswerRefusal(size_t units) {
+  if (FitsPromptAnswer(units)) return std::string();
+  return "an answer of " + std::to_string(units) + " UTF-16 units needs " +
+         std::to_string(PromptAnswerBytes(units)) +
+         " bytes, beyond Chromium's limit of " +
+         std::to_string(kMessageSizeLimit);
 }
 
 }  // namespace pelk_hostkit

@@ -773,7 +773,8 @@ TEST_F(HostsimTest, AnAnswerOverChromiumsLimitIsCancelled) {
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_TRUE(prompts[0]["answer"].is_null());
   const std::string refused = prompts[0].value("refused", "");
-  EXPECT_NE(refused.find(std::to_string(kUnits) + " units"), std::string::npos)
+  EXPECT_NE(refused.find(std::to_string(kUnits) + " UTF-16 units"),
+            std::string::npos)
       << refused;
   EXPECT_NE(refused.find(std::to_string(kLimit)), std::string::npos)
       << refused;

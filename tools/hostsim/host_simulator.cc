@@ -431,14 +431,12 @@ void HostSimulator::HandlePrompt(const cefsim::PromptMsg& prompt) {
   // An answer that Chromium could not carry would end the host's own
   // process: a host cancels it instead, as this one does.
   std::string refused;
-  if (reply.answered && !pelk_hostkit::FitsPromptAnswer(reply.text.size())) {
-    refused = "an answer of " + std::to_string(reply.text.size()) +
-              " units needs " +
-              std::to_string(pelk_hostkit::PromptAnswerBytes(reply.text.size())) +
-              " bytes, beyond Chromium's limit of " +
-              std::to_string(pelk_hostkit::kMessageSizeLimit);
-    reply.answered = false;
-    reply.text.clear();
+  if (reply.answered) {
+    refused = pelk_hostkit::PromptAnswerRefusal(reply.text.size());
+    if (!refused.empty()) {
+      reply.answered = false;
+      reply.text.clear();
+    }
   }
 
   JsonWriter json = transcript_.Begin("prompt");

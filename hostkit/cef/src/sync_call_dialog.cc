@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pelk_hostkit/message_size.h"
+#include "pelk_hostkit/sync_prompt.h"
 
 namespace pelk_hostkit {
 
@@ -37,14 +37,10 @@ bool SyncCallDialog::Answer(const std::string& answer, std::string* reason) {
   if (completed())
     return false;
   const CefString text(answer);
-  const size_t units = text.length();
-  if (!FitsPromptAnswer(units)) {
+  const std::string refusal = PromptAnswerRefusal(text.length());
+  if (!refusal.empty()) {
     if (reason)
-      *reason = "the answer of " + std::to_string(units) +
-                " UTF-16 units needs " +
-                std::to_string(PromptAnswerBytes(units)) +
-                " bytes, beyond Chromium's limit of " +
-                std::to_string(kMessageSizeLimit) + "; the call yields null";
+      *reason = refusal + "; the call yields null";
     Cancel();
     return false;
   }

@@ -11,6 +11,7 @@
 #ifndef PELK_HOSTKIT_SYNC_PROMPT_H_
 #define PELK_HOSTKIT_SYNC_PROMPT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ SyncPrompt DecodeSyncPrompt(std::u16string_view message,
 // The same over UTF-8 text (CefString::ToString()).
 SyncPrompt DecodeSyncPrompt(std::string_view message,
                             std::string_view default_text);
+
+// Why an answer of |units| UTF-16 units cannot go back to the page (its
+// message would pass Chromium's limit, FitsPromptAnswer), in one line; empty
+// when it can. A host cancels such a prompt instead: the call yields null.
+std::string PromptAnswerRefusal(size_t units);
 
 }  // namespace pelk_hostkit
 
