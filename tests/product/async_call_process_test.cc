@@ -385,6 +385,37 @@ TEST(AsyncCallTest, ArgumentsThatCannotBeSentRejectWithoutSending) {
   }
 }
 
+// hostsim's echo gives the arguments back as one list, a level deeper:
+// for the deepest argument a call may send that is deeper than a reply may
+// be, and hostsim rejects the call with the reason instead of sending what
+// would end the renderer; one level less echoes whole.
+TEST(AsyncCallTest, HostsimEchoesOnlyWhatAReplyCanCarry) {
+  json scenario = Scenario(
+      {Frame("main", Page("call('under', " + NestedArrayScript(kDeepest - 1) +
+                          "); call('deepest', " + kDeepestArgument + ");"))},
+      {{{"wait", {{"ms", 1}}}}});
+  scenario["async_calls"] = true;
+  scenario["async"] = "echo";
+  const Transcript t = RunHostsim(scenario);
+  EXPECT_EQ(t.hostsim_exit, 0);
+  const std::vector<json> reports = Reports(t);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0],
+            json({"under", "fulfilled",
+                  std::string(kDeepest + 1, '[') + std::string(kDeepest + 1, ']')}));
+  EXPECT_EQ(reports[1][0], "deepest");
+  EXPECT_EQ(reports[1][1], "rejected");
+  EXPECT_NE(reports[1][3].get<std::string>().find(
+                std::to_string(kDeepest + 2) + " levels"),
+            std::string::npos)
+      << reports[1][3];
+  const std::vector<json> refused = t.Of("async_call");
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_FALSE(refused[0].contains("refused"));
+  EXPECT_EQ(refused[1]["reply"], "reject");
+  EXPECT_TRUE(refused[1].contains("refused"));
+}
+
 // A cross-site child frame in a process of its own (its main frame
 // remote): the call goes out from the child and the child's reply settles
 // it.

@@ -12,7 +12,9 @@
 
 #include "cefsim/channel/channel_protocol.h"
 #include "cefsim/channel/mojo_message_size.h"
+#include "cefsim/channel/wire_codec.h"
 #include "cefsim/host/sub_process.h"
+#include "pelk_hostkit/async_call.h"
 #include "pelk_hostkit/evaluation_request.h"
 #include "pelk_hostkit/message_size.h"
 #include "pelk_hostkit/sync_prompt.h"
@@ -658,19 +660,6 @@ bool HostSimulator::HandleAsyncCall(const cefsim::FrameMessageMsg& message) {
   const AsyncAnswer& answer =
       rule ? scenario_.async_rules[*rule].answer : scenario_.async_default;
 
-  JsonWriter json = transcript_.Begin("async_call");
-  json.Key("frame").String(message.frame);
-  json.Key("id").Int(*id);
-  json.Key("args");
-  WriteValue(shown_args, &json);
-  if (rule) json.Key("rule").Int(static_cast<int64_t>(*rule));
-  static constexpr const char* kReplies[] = {"fulfil", "fulfil", "reject",
-                                             "never"};
-  json.Key("reply").Word(kReplies[static_cast<int>(answer.kind)]);
-  if (answer.kind != AsyncAnswer::Kind::kNever)
-    json.Key("delay_ms").Int(answer.delay_ms);
-  transcript_.Emit(json);
-
   ScheduledReply reply;
   reply.frame = message.frame;
   reply.id = *id;
@@ -678,7 +667,7 @@ bool HostSimulator::HandleAsyncCall(const cefsim::FrameMessageMsg& message) {
   std::string error;
   switch (answer.kind) {
     case AsyncAnswer::Kind::kNever:
-      return true;
+      break;
     case AsyncAnswer::Kind::kEcho:
       // The arguments as they came, not as printed: one list.
       reply.fulfilled = true;
@@ -699,6 +688,41 @@ bool HostSimulator::HandleAsyncCall(const cefsim::FrameMessageMsg& message) {
       reply.value = Utf8ToUtf16(answer.message);
       break;
   }
+  // A value nested deeper than the renderer takes would be a bad message
+  // (an echo of arguments at the limit is one level deeper): the call is
+  // rejected with the reason instead, as a host that checks its replies
+  // does.
+  std::string refused;
+  if (reply.fulfilled) {
+    // Levels of arrays and objects: a flat list is one, the kit's depth 0.
+    const size_t levels = cefsim::WireDepth({reply.value}) - 1;
+    const size_t most = pelk_hostkit::kMaxAsyncCallDepth + 1;
+    if (levels > most) {
+      refused = "the reply's value nests " + std::to_string(levels) +
+                " levels of arrays or objects, more than the " +
+                std::to_string(most) + " a renderer takes";
+      reply.fulfilled = false;
+      reply.shown = refused;
+      reply.value = Utf8ToUtf16(refused);
+    }
+  }
+
+  JsonWriter json = transcript_.Begin("async_call");
+  json.Key("frame").String(message.frame);
+  json.Key("id").Int(*id);
+  json.Key("args");
+  WriteValue(shown_args, &json);
+  if (rule) json.Key("rule").Int(static_cast<int64_t>(*rule));
+  static constexpr const char* kReplies[] = {"fulfil", "fulfil", "reject",
+                                             "never"};
+  json.Key("reply").Word(refused.empty()
+                             ? kReplies[static_cast<int>(answer.kind)]
+                             : "reject");
+  if (!refused.empty()) json.Key("refused").Utf8(refused);
+  if (answer.kind != AsyncAnswer::Kind::kNever)
+    json.Key("delay_ms").Int(answer.delay_ms);
+  transcript_.Emit(json);
+  if (answer.kind == AsyncAnswer::Kind::kNever) return true;
   replies_.Add(Clock::now() + milliseconds(answer.delay_ms), std::move(reply));
   return true;
 }
