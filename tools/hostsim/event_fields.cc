@@ -33,7 +33,7 @@ constexpr EventKind kEventKinds[] = {
     {"await",
      {"frame", "id", "request_step", "form", "outcome", "type", "value",
       "exception", "error", "reason", "bytes", "sha256", "after_timeout"}},
-    {"async_call", {"frame", "id", "args", "rule", "reply", "delay_ms"}},
+    {"async_call", {"frame", "id", "args", "rule", "reply", "refused", "delay_ms"}},
     {"async_reply", {"frame", "id", "fulfilled", "value", "message", "late"}},
     {"exit", {"code", "unexpected", "killed"}},
 };
