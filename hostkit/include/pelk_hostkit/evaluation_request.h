@@ -48,11 +48,12 @@
 
 namespace pelk_hostkit {
 
-// How Wait polls the state byte: without pause for |spin| once the renderer
-// has reached the block (its StateWriting: the script has run, the result is
-// being placed, and is seen within a microsecond or so of its StateReady),
-// but only for |unreached_spin| before that (the renderer is still getting
-// the message or running the script, maybe on this very core), then, on Linux,
+// How Wait polls the state byte: without pause for the first |spin| of the
+// wait while the renderer has reached the block (its StateWriting: the script
+// has run, the result is being placed, and is seen within a microsecond or so
+// of its StateReady), but only for the first |unreached_spin| while it has
+// not (it is still getting the message or running the script, maybe on this
+// very core), and not again once the wait has slept; then, on Linux,
 // sleeping until the renderer's wake at its last state (which gets the core
 // back at once, even beside processes that spin), at most 50 microseconds
 // doubling to |max_sleep| at a time, so that a renderer that does not wake
