@@ -21,9 +21,15 @@ TEST(IsoDateTest, TextsAcrossScriptsRange) {
       {253402300800000, "+010000-01-01T00:00:00.000Z"},
       {8640000000000000, "+275760-09-13T00:00:00.000Z"},
       {-8640000000000000, "-271821-04-20T00:00:00.000Z"},
+      // Beyond what a Date holds: nothing.
+      {8640000000000001, ""},
+      {-8640000000000001, ""},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
+    char text[kMaxIsoDateText];
+    EXPECT_EQ(std::string(text, WriteIsoDate(c.ms, text)), c.text) << c.ms;
     EXPECT_EQ(IsoDateText(c.ms), c.text) << c.ms;
+  }
 }
 
 TEST(IsoDateTest, CefTimesAreMicrosecondsSince1601) {

@@ -1,5 +1,4 @@
 #include "text/json_text.h"
-#include "text/iso_date.h"
 
 #include <gtest/gtest.h>
 
@@ -176,30 +175,6 @@ TEST(JsonTextTest, IntsAsDigits) {
   for (const auto& c : cases) {
     char text[kMaxJsonNumberText];
     EXPECT_EQ(std::string(text, WriteJsonInt(c.value, text)), c.text);
-  }
-}
-
-TEST(JsonTextTest, DatesAsToIsoStringWritesThem) {
-  const struct {
-    int64_t milliseconds;
-    const char* text;
-  } cases[] = {
-      {0, "1970-01-01T00:00:00.000Z"},
-      {1704164645678, "2024-01-02T03:04:05.678Z"},
-      {-1, "1969-12-31T23:59:59.999Z"},
-      {951782400000, "2000-02-29T00:00:00.000Z"},
-      {253402300799999, "9999-12-31T23:59:59.999Z"},
-      {253402300800000, "+010000-01-01T00:00:00.000Z"},
-      {-62167219200000, "0000-01-01T00:00:00.000Z"},
-      {-62198755200000, "-000001-01-01T00:00:00.000Z"},
-      {8640000000000000, "+275760-09-13T00:00:00.000Z"},
-      {-8640000000000000, "-271821-04-20T00:00:00.000Z"},
-      {8640000000000001, ""},
-      {-8640000000000001, ""},
-  };
-  for (const auto& c : cases) {
-    char text[kMaxIsoDateText];
-    EXPECT_EQ(std::string(text, WriteIsoDate(c.milliseconds, text)), c.text);
   }
 }
 
