@@ -4,6 +4,7 @@
 #include <string>
 
 #include "text/exact_int.h"
+#include "text/exception_text.h"
 #include "text/iso_date.h"
 #include "text/utf16_to_utf8.h"
 #include <pelk_hostkit/wire_format.h>
@@ -13,25 +14,12 @@ namespace pelk {
 namespace {
 
 // The message part of CEF's exception text: "Uncaught TypeError: boom"
-// gives "boom"; a text without a name is kept after "Uncaught ".
+// gives "boom".
 CefString ExceptionMessage(CefRefPtr<CefV8Exception> exception) {
   if (!exception)
     return CefString();
-  std::u16string text = exception->GetMessage().ToString16();
-  static const std::u16string kUncaught = u"Uncaught ";
-  if (text.compare(0, kUncaught.size(), kUncaught) == 0)
-    text.erase(0, kUncaught.size());
-  size_t name_end = 0;
-  while (name_end < text.size() &&
-         ((text[name_end] >= u'A' && text[name_end] <= u'Z') ||
-          (text[name_end] >= u'a' && text[name_end] <= u'z') ||
-          (text[name_end] >= u'0' && text[name_end] <= u'9') ||
-          text[name_end] == u'_' || text[name_end] == u'$')) {
-    ++name_end;
-  }
-  if (name_end > 0 && text.compare(name_end, 2, u": ") == 0)
-    text.erase(0, name_end + 2);
-  return CefString(text);
+  const std::u16string text = exception->GetMessage().ToString16();
+  return CefString(std::u16string(SplitExceptionMessage(text).message));
 }
 
 // False for what JSON has no form for: undefined, functions, symbols and
@@ -128,12 +116,11 @@ bool CefValueWriter::Enter(CefV8Value& value, size_t depth) {
   return size_->fits() || Fail(Failure::kTooLarge);
 }
 
-CefRefPtr<CefV8Value> CefValueWriter::Read(CefV8Value& object,
-                                           const CefString& key) {
-  CefRefPtr<CefV8Value> value = object.GetValue(key);
-  if (!value && object.HasException()) {
-    read_error_ = ExceptionMessage(object.GetException());
-    object.ClearException();
+CefRefPtr<CefV8Value> CefValueWriter::Read(CefV8Value& container,
+                                           CefRefPtr<CefV8Value> value) {
+  if (!value && container.HasException()) {
+    read_error_ = ExceptionMessage(container.GetException());
+    container.ClearException();
     Fail(Failure::kReadFailed);
   }
   return value;
@@ -149,12 +136,9 @@ bool CefValueWriter::WriteArray(const Slot& slot,
   if (length > 0)
     list->SetSize(static_cast<size_t>(length));
   for (int i = 0; i < length; ++i) {
-    CefRefPtr<CefV8Value> entry = array.GetValue(i);
-    if (!entry && array.HasException()) {
-      read_error_ = ExceptionMessage(array.GetException());
-      array.ClearException();
-      return Fail(Failure::kReadFailed);
-    }
+    CefRefPtr<CefV8Value> entry = Read(array, array.GetValue(i));
+    if (failure_ != Failure::kNone)
+      return false;
     const Slot inner{list.get(), static_cast<size_t>(i), nullptr, nullptr};
     if (entry) {
       if (!WriteValue(inner, *entry, depth + 1))
@@ -185,7 +169,7 @@ bool CefValueWriter::WriteObject(const Slot& slot,
     // CEF's dictionaries refuse an empty key (its wrapper checks every key).
     if (key.empty())
       continue;
-    CefRefPtr<CefV8Value> entry = Read(object, key);
+    CefRefPtr<CefV8Value> entry = Read(object, object.GetValue(key));
     if (failure_ != Failure::kNone)
       return false;
     // A member without a form is left out, as JSON leaves it out.

@@ -49,9 +49,10 @@ class CefValueWriter {
   // when it is already one of the containers around it or too deep.
   bool Enter(CefV8Value& value, size_t depth);
   bool Fail(Failure failure);
-  // The value of |key| of |object|; null with kReadFailed when its getter
-  // threw.
-  CefRefPtr<CefV8Value> Read(CefV8Value& object, const CefString& key);
+  // |value| as read from |container|; null with kReadFailed when a getter
+  // threw there.
+  CefRefPtr<CefV8Value> Read(CefV8Value& container,
+                             CefRefPtr<CefV8Value> value);
 
   pelk_hostkit::ProcessMessageSize* size_;
   // The containers from the argument down to the one being written.
