@@ -10,54 +10,30 @@ CefRefPtr<CefV8Value> ScriptValueBuilder::FromEntry(CefListValue& list,
                                                     size_t index) {
   if (index >= list.GetSize())
     return CefV8Value::CreateNull();
-  return ListEntry(list, index, 0);
+  return Entry(list, index, 0);
 }
 
-CefRefPtr<CefV8Value> ScriptValueBuilder::ListEntry(CefListValue& list,
-                                                    size_t index,
-                                                    size_t depth) {
-  switch (list.GetType(index)) {
+// A list's entry by index or a dictionary's by key: CEF gives both the same
+// getters.
+template <typename Values, typename Key>
+CefRefPtr<CefV8Value> ScriptValueBuilder::Entry(Values& values,
+                                                const Key& key,
+                                                size_t depth) {
+  switch (values.GetType(key)) {
     case VTYPE_BOOL:
-      return CefV8Value::CreateBool(list.GetBool(index));
+      return CefV8Value::CreateBool(values.GetBool(key));
     case VTYPE_INT:
-      return CefV8Value::CreateInt(list.GetInt(index));
+      return CefV8Value::CreateInt(values.GetInt(key));
     case VTYPE_DOUBLE:
-      return CefV8Value::CreateDouble(list.GetDouble(index));
+      return CefV8Value::CreateDouble(values.GetDouble(key));
     case VTYPE_STRING:
-      return CefV8Value::CreateString(list.GetString(index));
+      return CefV8Value::CreateString(values.GetString(key));
     case VTYPE_LIST: {
-      CefRefPtr<CefListValue> inner = list.GetList(index);
+      CefRefPtr<CefListValue> inner = values.GetList(key);
       return inner ? FromList(*inner, depth) : CefV8Value::CreateNull();
     }
     case VTYPE_DICTIONARY: {
-      CefRefPtr<CefDictionaryValue> inner = list.GetDictionary(index);
-      return inner ? FromDictionary(*inner, depth)
-                   : CefV8Value::CreateNull();
-    }
-    default:
-      return CefV8Value::CreateNull();
-  }
-}
-
-CefRefPtr<CefV8Value> ScriptValueBuilder::DictionaryEntry(
-    CefDictionaryValue& dictionary,
-    const CefString& key,
-    size_t depth) {
-  switch (dictionary.GetType(key)) {
-    case VTYPE_BOOL:
-      return CefV8Value::CreateBool(dictionary.GetBool(key));
-    case VTYPE_INT:
-      return CefV8Value::CreateInt(dictionary.GetInt(key));
-    case VTYPE_DOUBLE:
-      return CefV8Value::CreateDouble(dictionary.GetDouble(key));
-    case VTYPE_STRING:
-      return CefV8Value::CreateString(dictionary.GetString(key));
-    case VTYPE_LIST: {
-      CefRefPtr<CefListValue> inner = dictionary.GetList(key);
-      return inner ? FromList(*inner, depth) : CefV8Value::CreateNull();
-    }
-    case VTYPE_DICTIONARY: {
-      CefRefPtr<CefDictionaryValue> inner = dictionary.GetDictionary(key);
+      CefRefPtr<CefDictionaryValue> inner = values.GetDictionary(key);
       return inner ? FromDictionary(*inner, depth)
                    : CefV8Value::CreateNull();
     }
@@ -78,7 +54,7 @@ CefRefPtr<CefV8Value> ScriptValueBuilder::FromList(CefListValue& list,
   if (!array)
     return nullptr;
   for (size_t i = 0; i < size; ++i) {
-    CefRefPtr<CefV8Value> entry = ListEntry(list, i, depth + 1);
+    CefRefPtr<CefV8Value> entry = Entry(list, i, depth + 1);
     if (!entry)
       return nullptr;
     array->SetValue(static_cast<int>(i), entry);
@@ -99,7 +75,7 @@ CefRefPtr<CefV8Value> ScriptValueBuilder::FromDictionary(
   std::vector<CefString> keys;
   dictionary.GetKeys(keys);
   for (const CefString& key : keys) {
-    CefRefPtr<CefV8Value> entry = DictionaryEntry(dictionary, key, depth + 1);
+    CefRefPtr<CefV8Value> entry = Entry(dictionary, key, depth + 1);
     if (!entry)
       return nullptr;
     object->SetValue(key, entry, V8_PROPERTY_ATTRIBUTE_NONE);

@@ -28,12 +28,8 @@ class ScriptValueBuilder {
   CefRefPtr<CefV8Value> FromList(CefListValue& list, size_t depth);
   CefRefPtr<CefV8Value> FromDictionary(CefDictionaryValue& dictionary,
                                        size_t depth);
-  CefRefPtr<CefV8Value> ListEntry(CefListValue& list,
-                                  size_t index,
-                                  size_t depth);
-  CefRefPtr<CefV8Value> DictionaryEntry(CefDictionaryValue& dictionary,
-                                        const CefString& key,
-                                        size_t depth);
+  template <typename Values, typename Key>
+  CefRefPtr<CefV8Value> Entry(Values& values, const Key& key, size_t depth);
 
   bool too_deep_ = false;
 };
