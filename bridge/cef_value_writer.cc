@@ -6,6 +6,7 @@
 #include "text/exact_int.h"
 #include "text/exception_text.h"
 #include "text/iso_date.h"
+#include "text/json_form.h"
 #include "text/utf16_to_utf8.h"
 #include <pelk_hostkit/wire_format.h>
 
@@ -20,16 +21,6 @@ CefString ExceptionMessage(CefRefPtr<CefV8Exception> exception) {
     return CefString();
   const std::u16string text = exception->GetMessage().ToString16();
   return CefString(std::u16string(SplitExceptionMessage(text).message));
-}
-
-// False for what JSON has no form for: undefined, functions, symbols and
-// BigInts (which CEF shows as none of its kinds).
-bool HasForm(CefV8Value& value) {
-  if (value.IsFunction() || value.IsUndefined())
-    return false;
-  return value.IsNull() || value.IsBool() || value.IsDouble() ||
-         value.IsString() || value.IsDate() || value.IsArray() ||
-         value.IsObject();
 }
 
 }  // namespace
@@ -173,7 +164,7 @@ bool CefValueWriter::WriteObject(const Slot& slot,
     if (failure_ != Failure::kNone)
       return false;
     // A member without a form is left out, as JSON leaves it out.
-    if (!entry || !HasForm(*entry))
+    if (!entry || !HasJsonForm(*entry))
       continue;
     size_->AddKey(Utf8Length(key.c_str(), key.length()));
     const Slot inner{nullptr, 0, dictionary.get(), &key};

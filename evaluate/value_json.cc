@@ -4,18 +4,9 @@
 
 #include "text/exact_int.h"
 #include "text/iso_date.h"
+#include "text/json_form.h"
 
 namespace pelk {
-
-namespace {
-
-bool IsOther(CefV8Value& value) {
-  return !value.IsUndefined() && !value.IsNull() && !value.IsBool() &&
-         !value.IsDouble() && !value.IsString() && !value.IsDate() &&
-         !value.IsObject();
-}
-
-}  // namespace
 
 const char* ValueTypeName(CefV8Value& value) {
   if (value.IsUndefined())
@@ -37,10 +28,6 @@ const char* ValueTypeName(CefV8Value& value) {
   if (value.IsObject())
     return "object";
   return "other";
-}
-
-bool HasJsonForm(CefV8Value& value) {
-  return !value.IsUndefined() && !value.IsFunction() && !IsOther(value);
 }
 
 bool ValueJsonWriter::Write(CefRefPtr<CefV8Value> value) {

@@ -23,10 +23,6 @@ enum class ValueJsonFailure {
 // The name of a value's kind in the outcome's "type" member.
 const char* ValueTypeName(CefV8Value& value);
 
-// False for what JSON cannot hold (undefined, functions, symbols, BigInts):
-// null in an array, left out of an object.
-bool HasJsonForm(CefV8Value& value);
-
 class ValueJsonWriter {
  public:
   explicit ValueJsonWriter(JsonText* out) : out_(out) {}
