@@ -1,6 +1,7 @@
 #include "evaluate/await_outcome.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include <pelk_hostkit/wire_format.h>
@@ -55,7 +56,9 @@ std::unique_ptr<JsonText> FailureOutcome(const ValueJsonWriter& writer,
                           "the value contains itself");
     case ValueJsonFailure::kTooDeep:
       return ErrorOutcome(pelk_wire::kAwaitErrorTooDeep,
-                          "the value is nested more than 1000 levels deep");
+                          "the value is nested more than " +
+                              std::to_string(pelk_wire::kMaxValueDepth) +
+                              " levels deep");
     case ValueJsonFailure::kReadFailed:
       return ErrorOutcome(pelk_wire::kAwaitErrorReadFailed,
                           writer.read_failure_message());
@@ -66,7 +69,8 @@ std::unique_ptr<JsonText> FailureOutcome(const ValueJsonWriter& writer,
   return ErrorOutcome(pelk_wire::kAwaitErrorTooLarge,
                       text.out_of_memory()
                           ? "no memory for the value's JSON text"
-                          : "the value's JSON text is larger than 1 GiB");
+                          : "the value's JSON text is larger than " +
+                                std::to_string(kLimit >> 30) + " GiB");
 }
 
 // A string property of |object|, or nothing (absent, not a string, or a
