@@ -104,8 +104,7 @@ EvaluationRequest::Status EvaluationRequest::Wait(Clock::duration timeout,
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
         deadline - now);
     const auto nap = std::min(sleep, left);
-    if (!WaitWhileStateIs(block_->data() + pelk_wire::ControlBlock::kStateOffset,
-                          state_, nap)) {
+    if (!SleepWhileUnchanged(nap)) {
       if (now < yield_end) {
         std::this_thread::yield();
         continue;

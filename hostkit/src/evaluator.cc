@@ -136,11 +136,14 @@ void Evaluator::Run() {
     }
     if (pending_.empty()) continue;
 
-    // As EvaluationRequest::Wait, from the youngest request's start: spin,
-    // then sleep on a state byte, or elsewhere yield and then sleep (woken
-    // early by news), never past a deadline.
+    // As EvaluationRequest::Wait, from the youngest request's start: spin
+    // (the whole spin once a renderer has reached its block, the short one
+    // before), then sleep on a state byte, or elsewhere yield and then sleep
+    // (woken early by news), never past a deadline.
     const Clock::duration age = now - youngest;
-    if (age < policy_.spin) continue;
+    bool reached = false;
+    for (const auto& p : pending_) reached = reached || p->request->reached();
+    if (age < (reached ? policy_.spin : policy_.unreached_spin)) continue;
     Clock::time_point until = now + sleep;
     for (const auto& p : pending_) until = std::min(until, p->deadline);
     const auto nap = std::chrono::duration_cast<std::chrono::microseconds>(

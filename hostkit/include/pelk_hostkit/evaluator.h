@@ -21,9 +21,10 @@
 // counted from the youngest request's start (a short script's result is seen
 // within microseconds, a long wait costs next to no processor time): after
 // the spin, on Linux, it sleeps on the oldest pending request's state byte
-// (renderers answer in order), so that beside busy processes a result costs
-// no scheduler slice; it blocks on a condition variable while nothing is
-// pending.
+// (one renderer answers its requests in order; a result from another
+// renderer's frame is seen at the end of the sleep, within |max_sleep|), so
+// that beside busy processes a result costs no scheduler slice; it blocks on
+// a condition variable while nothing is pending.
 #ifndef PELK_HOSTKIT_EVALUATOR_H_
 #define PELK_HOSTKIT_EVALUATOR_H_
 
