@@ -24,7 +24,10 @@ intptr_t ReceivedHandles::Take(uint64_t index) {
 }
 
 bool SharedRegion::SizeAllowed(size_t size) {
-  return size > 0 && size <= static_cast<size_t>(INT_MAX);
+  // Chromium rounds a region up to whole pages; the rounded size must still
+  // fit an int.
+  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return size > 0 && size <= (static_cast<size_t>(INT_MAX) / page) * page;
 }
 
 namespace {

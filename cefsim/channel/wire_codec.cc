@@ -279,8 +279,11 @@ bool WireReader::ReadValue(WireValue* out, size_t depth) {
 }
 
 std::shared_ptr<SharedRegion> WireReader::Region() {
-  const uint64_t size = U32() | static_cast<uint64_t>(U32()) << 32;
-  const uint64_t token = U32() | static_cast<uint64_t>(U32()) << 32;
+  // Each half read in its own statement: the order of operands is not.
+  const uint64_t size_low = U32();
+  const uint64_t size = size_low | static_cast<uint64_t>(U32()) << 32;
+  const uint64_t token_low = U32();
+  const uint64_t token = token_low | static_cast<uint64_t>(U32()) << 32;
   if (!ok_)
     return nullptr;
   std::shared_ptr<SharedRegion> region =

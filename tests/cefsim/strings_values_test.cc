@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -263,6 +264,8 @@ TEST(SharedProcessMessageTest, BuilderAndMessageAsCefs) {
       {0, false},
       {1, true},
       {4097, true},
+      // Whole pages (on Windows, 64 KiB units) of it would pass INT_MAX.
+      {static_cast<size_t>(INT_MAX), false},
       {size_t{1} << 31, false},
   };
   for (const auto& c : kCases) {
