@@ -689,8 +689,9 @@ bool HostSimulator::HandleAsyncCall(const cefsim::FrameMessageMsg& message) {
       break;
   }
   // A value nested deeper than the renderer takes would be a bad message
-  // (an echo of arguments at the limit is one level deeper): the call is
-  // rejected with the reason instead, as a host that checks its replies
+  // (an echo of arguments at the limit is one level deeper), and one that
+  // makes the reply reach Chromium's limit would end the browser: the call
+  // is rejected with the reason instead, as a host that checks its replies
   // does.
   std::string refused;
   if (reply.fulfilled) {
@@ -701,11 +702,22 @@ bool HostSimulator::HandleAsyncCall(const cefsim::FrameMessageMsg& message) {
       refused = "the reply's value nests " + std::to_string(levels) +
                 " levels of arrays or objects, more than the " +
                 std::to_string(most) + " a renderer takes";
+    } else {
+      reply.message = AsyncReplyMessage(reply, std::move(reply.value));
+      const size_t bytes = cefsim::MojoBytesOf(reply.message);
+      if (cefsim::ExceedsMojoLimit(bytes))
+        refused = "the reply of " + std::to_string(bytes) +
+                  " bytes would reach Chromium's limit of " +
+                  std::to_string(cefsim::kMojoMessageLimit);
+    }
+    if (!refused.empty()) {
       reply.fulfilled = false;
       reply.shown = refused;
       reply.value = Utf8ToUtf16(refused);
     }
   }
+  if (!reply.fulfilled)
+    reply.message = AsyncReplyMessage(reply, std::move(reply.value));
 
   JsonWriter json = transcript_.Begin("async_call");
   json.Key("frame").String(message.frame);
@@ -727,6 +739,16 @@ bool HostSimulator::HandleAsyncCall(const cefsim::FrameMessageMsg& message) {
   return true;
 }
 
+cefsim::ProcessMessageMsg HostSimulator::AsyncReplyMessage(
+    const ScheduledReply& reply, cefsim::WireValue value) {
+  cefsim::ProcessMessageMsg message;
+  message.browser = kBrowserId;
+  message.frame = reply.frame;
+  message.name = Ascii16(pelk_wire::kAsyncReplyMessageName);
+  message.args = {reply.id, reply.fulfilled, std::move(value)};
+  return message;
+}
+
 void HostSimulator::RunTimers() {
   const Clock::time_point now = Clock::now();
   while (!child_gone_) {
@@ -741,12 +763,7 @@ void HostSimulator::RunTimers() {
     WriteValue(reply->shown, &json);
     json.Key("late").Bool(late);
     transcript_.Emit(json);
-    cefsim::ProcessMessageMsg message;
-    message.browser = kBrowserId;
-    message.frame = reply->frame;
-    message.name = Ascii16(pelk_wire::kAsyncReplyMessageName);
-    message.args = {reply->id, reply->fulfilled, std::move(reply->value)};
-    if (!Send(std::move(message))) return;
+    if (!Send(std::move(reply->message))) return;
   }
   for (auto& [id, pending] : awaits_) {
     if (pending.timed_out || pending.deadline > now) continue;

@@ -137,10 +137,13 @@ class HostSimulator {
     std::u16string frame;
     int32_t id = 0;
     bool fulfilled = false;
-    cefsim::WireValue value;
+    cefsim::WireValue value;  // until it goes into |message|
     nlohmann::json shown;  // the value or message as the transcript prints it
     uint64_t document = 0;  // the frame's document when the call came
+    cefsim::ProcessMessageMsg message;  // what goes out
   };
+  static cefsim::ProcessMessageMsg AsyncReplyMessage(
+      const ScheduledReply& reply, cefsim::WireValue value);
   DueQueue<ScheduledReply> replies_;
 
   // Each frame's parent and a count of the documents loaded into it (or
