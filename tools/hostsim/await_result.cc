@@ -1,5 +1,7 @@
 #include "tools/hostsim/await_result.h"
 
+#include <utility>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,17 +32,18 @@ AwaitResult Invalid(std::string why) {
 // strictness a real host gets too.
 AwaitResult ReadAwaitResult(std::string_view json_text) {
   using pelk_hostkit::Value;
-  const pelk_hostkit::AwaitOutcomeParse parse =
+  pelk_hostkit::AwaitOutcomeParse parse =
       pelk_hostkit::ParseAwaitOutcome(json_text);
   AwaitResult result;
   if (!parse.ok) return Invalid(parse.error);
-  const pelk_hostkit::AwaitOutcome& outcome = parse.outcome;
+  // Moved out, not copied: an outcome may be a GiB.
+  pelk_hostkit::AwaitOutcome& outcome = parse.outcome;
   if (outcome.is_value()) {
     result.outcome = AwaitResult::Outcome::kValue;
     result.type = outcome.type;
-    result.body = outcome.value;
+    result.body = std::move(outcome.value);
   } else if (outcome.is_exception()) {
-    const pelk_hostkit::AwaitException& e = outcome.exception;
+    pelk_hostkit::AwaitException& e = outcome.exception;
     result.outcome = AwaitResult::Outcome::kException;
     result.body = Value::NewObject();
     result.body.Set("kind", e.kind == pelk_hostkit::AwaitException::Kind::kThrown
@@ -51,7 +54,7 @@ AwaitResult ReadAwaitResult(std::string_view json_text) {
     result.body.Set("line", e.line ? Value(*e.line) : Value());
     result.body.Set("column", e.column ? Value(*e.column) : Value());
     result.body.Set("stack", e.stack ? Value(*e.stack) : Value());
-    if (e.value) result.body.Set("value", *e.value);
+    if (e.value) result.body.Set("value", std::move(*e.value));
   } else {
     result.outcome = AwaitResult::Outcome::kError;
     result.body = Value::NewObject();

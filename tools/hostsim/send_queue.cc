@@ -27,13 +27,6 @@ bool SendQueue::Push(cefsim::HostToChildMessage message) {
   return true;
 }
 
-void SendQueue::Drain() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] {
-    return (queue_.empty() && !writing_) || failed();
-  });
-}
-
 void SendQueue::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -45,11 +38,9 @@ void SendQueue::Run() {
     }
     cefsim::HostToChildMessage message = std::move(queue_.front());
     queue_.pop_front();
-    writing_ = true;
     lock.unlock();
     const bool ok = send_(message);
     lock.lock();
-    writing_ = false;
     if (!ok) {
       failed_.store(true, std::memory_order_release);
       queue_.clear();

@@ -31,8 +31,6 @@ class SendQueue {
   bool Push(cefsim::HostToChildMessage message);
   // A write failed (the peer is gone).
   bool failed() const { return failed_.load(std::memory_order_acquire); }
-  // Waits until everything queued is written or a write failed.
-  void Drain();
 
  private:
   void Run();
@@ -41,7 +39,6 @@ class SendQueue {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<cefsim::HostToChildMessage> queue_;
-  bool writing_ = false;
   bool stop_ = false;
   std::atomic<bool> failed_{false};
   std::thread thread_;
