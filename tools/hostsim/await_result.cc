@@ -1,10 +1,9 @@
 #include "tools/hostsim/await_result.h"
 
-#include <utility>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "pelk_hostkit/await_outcome.h"
 #include "pelk_hostkit/wire_format.h"
