@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "pelk_hostkit/json.h"
 #include "pelk_hostkit/wire_format.h"
@@ -167,6 +169,39 @@ std::string NewAwaitRequestId() {
   static std::atomic<uint64_t> count{0};
   return std::string("pelk-await-") + prefix + "-" +
          std::to_string(count.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+bool ReadAwaitRegion(std::string_view region, std::string* id,
+                     std::string_view* json_text, std::string* error) {
+  const size_t header = pelk_wire::kAwaitRegionHeaderSize;
+  if (region.size() < header) {
+    *error = "the region of " + std::to_string(region.size()) +
+             " bytes is shorter than its header of " + std::to_string(header);
+    return false;
+  }
+  auto little_endian = [&region](size_t at, size_t bytes) {
+    uint64_t value = 0;
+    for (size_t i = bytes; i > 0; --i)
+      value = value << 8 | static_cast<unsigned char>(region[at + i - 1]);
+    return value;
+  };
+  const uint64_t id_bytes =
+      little_endian(pelk_wire::kAwaitRegionIdLengthOffset, 4);
+  const uint64_t json_bytes =
+      little_endian(pelk_wire::kAwaitRegionJsonLengthOffset, 8);
+  const uint64_t room = region.size() - header;
+  // Each count on its own first, so that their sum cannot wrap.
+  if (id_bytes > room || json_bytes > room - id_bytes) {
+    *error = "the region of " + std::to_string(region.size()) +
+             " bytes is shorter than the " + std::to_string(header) + " + " +
+             std::to_string(id_bytes) + " + " + std::to_string(json_bytes) +
+             " its header gives";
+    return false;
+  }
+  id->assign(region.substr(header, static_cast<size_t>(id_bytes)));
+  *json_text = region.substr(header + static_cast<size_t>(id_bytes),
+                             static_cast<size_t>(json_bytes));
+  return true;
 }
 
 }  // namespace pelk_hostkit

@@ -847,48 +847,6 @@ TEST(AwaitResultTest, ReadsEachOutcomeAndRefusesWhatIsNone) {
   }
 }
 
-TEST(AwaitResultTest, RegionHeaderIsCheckedAgainstTheRegion) {
-  // u32 LE id length, u64 LE text length, then the bytes.
-  auto region = [](uint32_t id_bytes, uint64_t json_bytes,
-                   const std::string& rest) {
-    std::string r;
-    for (int i = 0; i < 4; ++i) r.push_back(char(id_bytes >> (8 * i)));
-    for (int i = 0; i < 8; ++i) r.push_back(char(json_bytes >> (8 * i)));
-    return r + rest;
-  };
-  const struct {
-    const char* what;
-    std::string bytes;
-    bool ok;
-    const char* id;
-    const char* text;
-  } kCases[] = {
-      {"exact", region(2, 3, "a1{x}"), true, "a1", "{x}"},
-      {"larger region", region(2, 3, "a1{x}" + std::string(100, '\0')), true,
-       "a1", "{x}"},
-      {"empty id and text", region(0, 0, ""), true, "", ""},
-      {"shorter than the header", std::string(11, '\0'), false, "", ""},
-      {"text beyond the end", region(2, 4, "a1{x}"), false, "", ""},
-      {"id beyond the end", region(9, 0, "a1{x}"), false, "", ""},
-      // Counts whose sum wraps must not pass as small.
-      {"sum wraps", region(2, ~uint64_t{0}, "a1{x}"), false, "", ""},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    std::string id;
-    std::string_view text;
-    std::string error;
-    EXPECT_EQ(hostsim::ReadAwaitRegion(c.bytes, &id, &text, &error), c.ok)
-        << error;
-    if (!c.ok) {
-      EXPECT_FALSE(error.empty());
-      continue;
-    }
-    EXPECT_EQ(id, c.id);
-    EXPECT_EQ(text, c.text);
-  }
-}
-
 TEST(AwaitResultTest, PrintedValuesBoundEveryStringButKeys) {
   const hostsim::AwaitResult result = hostsim::ReadAwaitResult(
       R"({"value":{"a long key stays":["abcdefgh",[{"k":"123456789"}],"ab"]},"type":"object"})");

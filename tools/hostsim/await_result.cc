@@ -12,12 +12,6 @@ namespace hostsim {
 
 namespace {
 
-uint64_t LittleEndian(std::string_view bytes, size_t at, size_t width) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < width; ++i)
-    v |= uint64_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-  return v;
-}
 
 AwaitResult Invalid(std::string why) {
   AwaitResult result;
@@ -61,31 +55,6 @@ AwaitResult ReadAwaitResult(std::string_view json_text) {
     result.body.Set("message", outcome.error_message);
   }
   return result;
-}
-
-bool ReadAwaitRegion(std::string_view region, std::string* id,
-                     std::string_view* json_text, std::string* error) {
-  const size_t header = pelk_wire::kAwaitRegionHeaderSize;
-  if (region.size() < header) {
-    *error = "a region of " + std::to_string(region.size()) +
-             " bytes is shorter than its header of " + std::to_string(header);
-    return false;
-  }
-  const uint64_t id_bytes =
-      LittleEndian(region, pelk_wire::kAwaitRegionIdLengthOffset, 4);
-  const uint64_t json_bytes =
-      LittleEndian(region, pelk_wire::kAwaitRegionJsonLengthOffset, 8);
-  const uint64_t room = region.size() - header;
-  // Each count on its own first, so that their sum cannot wrap.
-  if (id_bytes > room || json_bytes > room - id_bytes) {
-    *error = "the region's header counts " + std::to_string(id_bytes) +
-             " + " + std::to_string(json_bytes) + " bytes, beyond its " +
-             std::to_string(room);
-    return false;
-  }
-  id->assign(region.substr(header, id_bytes));
-  *json_text = region.substr(header + id_bytes, json_bytes);
-  return true;
 }
 
 namespace {

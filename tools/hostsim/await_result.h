@@ -32,12 +32,6 @@ struct AwaitResult {
 // kInvalid with the reason.
 AwaitResult ReadAwaitResult(std::string_view json_text);
 
-// The id and the outcome's text out of a shared-memory result's region:
-// its header's two byte counts, then the id's bytes and the text's.
-// False with |error| when the counts reach past the region.
-bool ReadAwaitRegion(std::string_view region, std::string* id,
-                     std::string_view* json_text, std::string* error);
-
 // Writes |value| as the transcript prints values: ints as integers, other
 // numbers with a fraction or exponent, NaN and the infinities as their
 // strings, strings bounded as the writer bounds them; keys as they are.

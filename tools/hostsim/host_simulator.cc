@@ -15,6 +15,7 @@
 #include "cefsim/channel/wire_codec.h"
 #include "cefsim/host/sub_process.h"
 #include "pelk_hostkit/async_call.h"
+#include "pelk_hostkit/await_outcome.h"
 #include "pelk_hostkit/evaluation_request.h"
 #include "pelk_hostkit/message_size.h"
 #include "pelk_hostkit/sync_prompt.h"
@@ -602,7 +603,7 @@ bool HostSimulator::HandleSharedAwaitResult(
   std::string id;
   std::string_view text;
   std::string error;
-  if (!ReadAwaitRegion(SharedBytes(message), &id, &text, &error) ||
+  if (!pelk_hostkit::ReadAwaitRegion(SharedBytes(message), &id, &text, &error) ||
       !awaits_.count(id))
     return false;
   EmitAwait(id, message.frame, "shared", text);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pelk_hostkit/await_outcome.h"
 #include "pelk_hostkit/message_size.h"
 #include "pelk_hostkit/wire_format.h"
 #include "string_pair_message.h"
@@ -11,50 +12,24 @@ namespace pelk_hostkit {
 
 namespace {
 
-uint64_t ReadLittleEndian(const unsigned char* p, size_t bytes) {
-  uint64_t value = 0;
-  for (size_t i = bytes; i > 0; --i) value = value << 8 | p[i - 1];
-  return value;
-}
-
 void ReadRegion(CefRefPtr<CefSharedMemoryRegion> region,
                 AwaitResultText* result) {
   const size_t size = region->IsValid() ? region->Size() : 0;
-  const unsigned char* memory =
-      static_cast<const unsigned char*>(region->IsValid() ? region->Memory()
-                                                          : nullptr);
-  if (!memory || size < pelk_wire::kAwaitRegionHeaderSize) {
-    result->error = "the region of " + std::to_string(size) +
-                    " bytes is shorter than its header of " +
-                    std::to_string(pelk_wire::kAwaitRegionHeaderSize);
+  const char* memory =
+      static_cast<const char*>(region->IsValid() ? region->Memory() : nullptr);
+  std::string_view json_text;
+  if (!ReadAwaitRegion(std::string_view(memory ? memory : "", memory ? size : 0),
+                       &result->id, &json_text, &result->error))
     return;
-  }
-  const uint64_t id_length =
-      ReadLittleEndian(memory + pelk_wire::kAwaitRegionIdLengthOffset, 4);
-  const uint64_t json_length =
-      ReadLittleEndian(memory + pelk_wire::kAwaitRegionJsonLengthOffset, 8);
-  const uint64_t room = size - pelk_wire::kAwaitRegionHeaderSize;
-  // Each length on its own first, so that the sum cannot wrap.
-  if (id_length > room || json_length > room - id_length) {
-    result->error = "the region of " + std::to_string(size) +
-                    " bytes is shorter than the " +
-                    std::to_string(pelk_wire::kAwaitRegionHeaderSize) + " + " +
-                    std::to_string(id_length) + " + " +
-                    std::to_string(json_length) + " its header gives";
-    return;
-  }
-  const char* id =
-      reinterpret_cast<const char*>(memory + pelk_wire::kAwaitRegionHeaderSize);
-  result->id.assign(id, static_cast<size_t>(id_length));
-  if (json_length > pelk_wire::kMaxAwaitJsonBytes) {
-    result->error = "an outcome of " + std::to_string(json_length) +
+  if (json_text.size() > pelk_wire::kMaxAwaitJsonBytes) {
+    result->error = "an outcome of " + std::to_string(json_text.size()) +
                     " bytes is above the limit of " +
                     std::to_string(pelk_wire::kMaxAwaitJsonBytes);
     return;
   }
   result->region = region;
-  result->region_text = id + id_length;
-  result->region_length = static_cast<size_t>(json_length);
+  result->region_text = json_text.data();
+  result->region_length = json_text.size();
   result->ok = true;
 }
 

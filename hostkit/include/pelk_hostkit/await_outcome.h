@@ -66,6 +66,13 @@ struct AwaitOutcomeParse {
 // skipped, so that a later renderer may add some.
 AwaitOutcomeParse ParseAwaitOutcome(std::string_view json);
 
+// The request id and the JSON text of an "EvaluateJavaScriptAwaitResult"
+// in its shared-memory form, read from the region's bytes (see
+// wire_format.h): |json_text| is a view into |region|. False with |error|
+// when the header counts more than the region holds. The text is not read.
+bool ReadAwaitRegion(std::string_view region, std::string* id,
+                     std::string_view* json_text, std::string* error);
+
 // A host's own id for each request, unique in this process and not
 // guessable by a page ("pelk-await-" then 16 hexadecimal digits drawn once
 // a process, "-" and a count).
